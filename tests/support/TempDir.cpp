@@ -1,0 +1,68 @@
+#include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillora-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    root = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Tests may leave read-only folders behind; give write access back first.
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
+    std::filesystem::remove_all(root, ec);
+}
+
+std::filesystem::path TempDir::Write(const std::string& relative, const std::vector<unsigned char>& bytes) const {
+    const auto file = root / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return file;
+}
+
+std::filesystem::path TempDir::Write(const std::string& relative, const std::string& text) const {
+    return Write(relative, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+ScopedEnv::ScopedEnv(std::string n, const std::optional<std::string>& value) : name(std::move(n)) {
+    if (const char* old = std::getenv(name.c_str()))
+        previous = old;
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous)
+        setenv(name.c_str(), previous->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
+MessageBoxRecorder::MessageBoxRecorder(int a) : answer(a) {
+    previous = plat::SetMessageBoxPresenter([this](const plat::MessageBoxRequest& r) {
+        boxes.push_back({std::u16string(r.text), std::u16string(r.caption), r.flags});
+        return answer ? answer : plat::DefaultMessageBoxAnswer(r.flags);
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { plat::SetMessageBoxPresenter(std::move(previous)); }
+
+} // namespace testing_support
