@@ -1,0 +1,12 @@
+// The subcommands of quillora-tool. Each group registers its subcommands on
+// the app; a subcommand's callback stores its exit code in `exitCode`
+// (0 success, 1 the file or the operation failed; usage errors give 2).
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace tools {
+
+void AddStoreCommands(CLI::App& app, int& exitCode);
+
+} // namespace tools

@@ -1,0 +1,16 @@
+#include <CLI/CLI.hpp>
+
+#include "tools/Commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"quillora-tool: inspect, render, search and shoot Quillora databases"};
+    app.require_subcommand(1, 1);
+    int exitCode = 0;
+    tools::AddStoreCommands(app, exitCode);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    return exitCode;
+}
