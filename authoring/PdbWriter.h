@@ -30,8 +30,8 @@ struct Record {
 
 // The Palm container: 78-byte header, record list, AppInfo block, records.
 struct PdbFile {
-    std::string name;   // at most 31 bytes of UTF-8 are stored
-    Bytes appInfo;      // placed right after the record list
+    std::string name; // at most 31 bytes of UTF-8 are stored
+    Bytes appInfo;    // placed right after the record list
     std::vector<Record> records;
 
     Bytes Build() const;
@@ -56,7 +56,8 @@ struct AppInfo {
 };
 
 // Category record (kinds 1 and 2): parent, next, 2 unused bytes, first child, title.
-Bytes CategoryRecord(std::uint16_t parent, std::uint16_t next, std::uint16_t firstChild, const std::string& title);
+Bytes CategoryRecord(std::uint16_t parent, std::uint16_t next, std::uint16_t firstChild,
+                     const std::string& title);
 
 // Entry record (kind 3): parent, next, 2 unused bytes, title offset,
 // paragraph count, the paragraphs' bytes, then the title (NUL-terminated).
@@ -112,5 +113,14 @@ private:
     std::string name;
     std::vector<Item> items;
 };
+
+// The container's pieces, for writers that stream records to a file instead
+// of building the whole file in memory (the synthetic databases).
+// 78-byte header naming `recordCount` records and the AppInfo offset.
+Bytes PdbHeader(const std::string& name, std::size_t recordCount, std::uint32_t appInfoOffset);
+// One 8-byte record list entry; the unique ID is index + 1.
+void PutListEntry(Bytes& out, std::uint32_t offset, std::uint8_t kind, std::size_t index);
+// Whether a file of that many records and bytes can be addressed at all.
+bool PdbLayoutFits(std::size_t recordCount, std::uint64_t totalSize);
 
 } // namespace authoring
