@@ -1,0 +1,608 @@
+#include "platform/kernel/RegFile.h"
+
+#include "platform/kernel/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kRegSz = 1;
+constexpr DWORD kRegBinary = 3;
+constexpr DWORD kRegDword = 4;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// 1 to 8 hex digits, nothing else.
+std::optional<DWORD> ParseHexNumber(std::string_view s) {
+    if (s.empty() || s.size() > 8)
+        return std::nullopt;
+    DWORD v = 0;
+    for (char c : s) {
+        const int d = HexDigit(c);
+        if (d < 0)
+            return std::nullopt;
+        v = (v << 4) | DWORD(d);
+    }
+    return v;
+}
+
+// A quoted text at the start of s with the escapes \\ and \"; advances s
+// past the closing quote.
+std::optional<std::u16string> ParseQuoted(std::string_view& s) {
+    if (s.empty() || s.front() != '"')
+        return std::nullopt;
+    std::string out;
+    std::size_t i = 1;
+    for (;; ++i) {
+        if (i >= s.size())
+            return std::nullopt;
+        const char c = s[i];
+        if (c == '"')
+            break;
+        if (c == '\\') {
+            if (i + 1 >= s.size() || (s[i + 1] != '\\' && s[i + 1] != '"'))
+                return std::nullopt;
+            out += s[++i];
+            continue;
+        }
+        out += c;
+    }
+    s.remove_prefix(i + 1);
+    return Utf8ToUtf16Strict(out);
+}
+
+std::string Quote(std::u16string_view text) {
+    std::string out = "\"";
+    for (char c : Utf16ToUtf8(text)) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::vector<BYTE> TextData(std::u16string_view text) {
+    std::vector<BYTE> data;
+    data.reserve((text.size() + 1) * 2);
+    for (char16_t c : text) {
+        data.push_back(BYTE(c & 0xFF));
+        data.push_back(BYTE(c >> 8));
+    }
+    data.push_back(0);
+    data.push_back(0);
+    return data;
+}
+
+// The text of REG_SZ data when "name"="text" gives back exactly these bytes.
+std::optional<std::u16string> RepresentableText(const std::vector<BYTE>& data) {
+    if (data.size() < 2 || data.size() % 2 != 0)
+        return std::nullopt;
+    std::u16string text;
+    const std::size_t units = data.size() / 2;
+    for (std::size_t i = 0; i + 1 < units; ++i) {
+        const char16_t c = char16_t(data[2 * i] | (data[2 * i + 1] << 8));
+        if (c == 0 || c == u'\r' || c == u'\n')
+            return std::nullopt;
+        text += c;
+    }
+    if (data[data.size() - 2] != 0 || data[data.size() - 1] != 0)
+        return std::nullopt;
+    if (Utf8ToUtf16Strict(Utf16ToUtf8(text)) != text)
+        return std::nullopt; // unpaired surrogates
+    return text;
+}
+
+std::vector<std::string> SplitLines(std::string_view text, bool& crlf) {
+    std::vector<std::string> out;
+    crlf = false;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    bool first = true;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+            if (first)
+                crlf = true;
+        }
+        first = false;
+        out.emplace_back(line);
+        if (nl == std::string_view::npos)
+            break;
+        text.remove_prefix(nl + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::u16string> NormaliseKeyPath(std::u16string_view path) {
+    while (!path.empty() && path.front() == u'\\')
+        path.remove_prefix(1);
+    while (!path.empty() && path.back() == u'\\')
+        path.remove_suffix(1);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        if (c < 0x20 || (c == u'\\' && i + 1 < path.size() && path[i + 1] == u'\\'))
+            return std::nullopt;
+    }
+    return std::u16string(path);
+}
+
+bool KeyPathsEqual(std::u16string_view a, std::u16string_view b) {
+    return EqualsIgnoreCase(a, b);
+}
+
+RegFile::RegFile(std::u16string root) : rootName(std::move(root)) {
+    Line first;
+    first.raw = {"REGEDIT4"};
+    lines.push_back(first);
+    lines.push_back(Line{{""}});
+}
+
+std::optional<std::size_t> RegFile::FindExactKey(std::u16string_view path) const {
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (KeyPathsEqual(keys[i].path, path))
+            return i;
+    return std::nullopt;
+}
+
+std::size_t RegFile::NewKey(std::u16string_view path) {
+    keys.push_back(Key{std::u16string(path), {}});
+    return keys.size() - 1;
+}
+
+std::optional<std::size_t> RegFile::FindKey(std::u16string_view path) {
+    if (auto k = FindExactKey(path))
+        return k;
+    bool implied = path.empty() && !keys.empty();
+    for (const Key& k : keys) {
+        if (implied)
+            break;
+        implied = k.path.size() > path.size() && k.path[path.size()] == u'\\' &&
+                  KeyPathsEqual(std::u16string_view(k.path).substr(0, path.size()), path);
+    }
+    if (!implied && !path.empty())
+        return std::nullopt;
+    // A parent of a section, or the root: it exists without a section of its own.
+    return NewKey(path);
+}
+
+std::size_t RegFile::AddKey(std::u16string_view path) {
+    std::size_t key;
+    if (auto k = FindExactKey(path))
+        key = *k;
+    else
+        key = NewKey(path);
+    if (!lines.empty() && !(lines.back().raw.size() == 1 && Trim(lines.back().raw[0]).empty()))
+        lines.push_back(Line{{""}});
+    Line header;
+    header.key = int(key);
+    header.dirty = true;
+    lines.push_back(header);
+    return key;
+}
+
+const RegFile::Value* RegFile::FindValue(std::size_t key, std::u16string_view name) const {
+    for (const Value& v : keys[key].values)
+        if (v.name == name)
+            return &v;
+    return nullptr;
+}
+
+void RegFile::SetValue(std::size_t key, std::u16string_view name, DWORD type, std::vector<BYTE> data) {
+    auto& values = keys[key].values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i].name != name)
+            continue;
+        values[i].type = type;
+        values[i].data = std::move(data);
+        for (Line& l : lines)
+            if (l.key == int(key) && l.value == int(i))
+                l.dirty = true;
+        return;
+    }
+    values.push_back(Value{std::u16string(name), type, std::move(data)});
+    Line line;
+    line.key = int(key);
+    line.value = int(values.size() - 1);
+    line.dirty = true;
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].key == int(key))
+            last = i;
+    if (!last) {
+        AddKey(keys[key].path);
+        last = lines.size() - 1;
+    }
+    lines.insert(lines.begin() + std::ptrdiff_t(*last + 1), line);
+}
+
+std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>& physical, std::size_t at) {
+    std::string_view s = Trim(physical[at]);
+    std::u16string name;
+    if (!s.empty() && s.front() == '@') {
+        s.remove_prefix(1);
+    } else {
+        auto quoted = ParseQuoted(s);
+        if (!quoted)
+            return 0;
+        name = std::move(*quoted);
+    }
+    s = Trim(s);
+    if (s.empty() || s.front() != '=')
+        return 0;
+    s = Trim(s.substr(1));
+
+    DWORD type;
+    std::vector<BYTE> data;
+    std::size_t used = 1;
+    if (!s.empty() && s.front() == '"') {
+        auto text = ParseQuoted(s);
+        if (!text || !Trim(s).empty())
+            return 0;
+        type = kRegSz;
+        data = TextData(*text);
+    } else if (s.substr(0, 6) == "dword:") {
+        auto v = ParseHexNumber(Trim(s.substr(6)));
+        if (!v)
+            return 0;
+        type = kRegDword;
+        data = {BYTE(*v), BYTE(*v >> 8), BYTE(*v >> 16), BYTE(*v >> 24)};
+    } else if (s.substr(0, 3) == "hex") {
+        s.remove_prefix(3);
+        type = kRegBinary;
+        if (!s.empty() && s.front() == '(') {
+            const std::size_t close = s.find(')');
+            if (close == std::string_view::npos)
+                return 0;
+            auto t = ParseHexNumber(s.substr(1, close - 1));
+            if (!t)
+                return 0;
+            type = *t;
+            s.remove_prefix(close + 1);
+        }
+        if (s.empty() || s.front() != ':')
+            return 0;
+        s.remove_prefix(1);
+        // Bytes "xx,xx," with "\" at the end of a line continuing on the next.
+        std::string list;
+        for (;;) {
+            std::string_view part = Trim(s);
+            if (part.empty() || part.back() != '\\') {
+                list += part;
+                break;
+            }
+            part.remove_suffix(1);
+            list += part;
+            if (at + used >= physical.size())
+                return 0;
+            s = physical[at + used++];
+        }
+        std::string_view rest = list;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            const std::string_view token = Trim(rest.substr(0, comma));
+            const bool last = comma == std::string_view::npos;
+            if (token.empty()) {
+                if (!last || !data.empty())
+                    return 0;
+                break;
+            }
+            auto byte = ParseHexNumber(token);
+            if (token.size() > 2 || !byte)
+                return 0;
+            data.push_back(BYTE(*byte));
+            if (last)
+                break;
+            rest.remove_prefix(comma + 1);
+            if (Trim(rest).empty())
+                break; // a trailing comma
+        }
+    } else {
+        return 0;
+    }
+
+    Line line;
+    line.raw.assign(physical.begin() + std::ptrdiff_t(at), physical.begin() + std::ptrdiff_t(at + used));
+    line.key = int(key);
+    auto& values = keys[key].values;
+    int index = -1;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i].name == name)
+            index = int(i);
+    if (index < 0) {
+        values.push_back(Value{std::move(name), type, std::move(data)});
+        index = int(values.size() - 1);
+    } else {
+        values[std::size_t(index)].type = type;
+        values[std::size_t(index)].data = std::move(data);
+        // The earlier line no longer says what the value is.
+        for (Line& l : lines)
+            if (l.key == int(key) && l.value == index) {
+                l.key = -1;
+                l.value = -1;
+                l.unread = true;
+            }
+    }
+    line.value = index;
+    lines.push_back(std::move(line));
+    return used;
+}
+
+void RegFile::Parse(std::string_view text) {
+    keys.clear();
+    lines.clear();
+    const std::vector<std::string> physical = SplitLines(text, crlf);
+    const std::u16string prefix = rootName + u"\\";
+    int current = -1;
+    bool foreign = false;
+    for (std::size_t at = 0; at < physical.size();) {
+        const std::string_view t = Trim(physical[at]);
+        Line raw;
+        raw.raw = {physical[at]};
+        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+            current = -1;
+            foreign = true;
+            auto inner = Utf8ToUtf16Strict(t.substr(1, t.size() - 2));
+            std::optional<std::u16string> path;
+            if (inner && EqualsIgnoreCase(*inner, rootName))
+                path = u"";
+            else if (inner && inner->size() > prefix.size() &&
+                     EqualsIgnoreCase(std::u16string_view(*inner).substr(0, prefix.size()), prefix))
+                path = NormaliseKeyPath(std::u16string_view(*inner).substr(prefix.size()));
+            if (path) {
+                auto k = FindExactKey(*path);
+                current = int(k ? *k : NewKey(*path));
+                foreign = false;
+                raw.key = current;
+            }
+            lines.push_back(std::move(raw));
+            ++at;
+            continue;
+        }
+        if (current >= 0 && !t.empty() && (t.front() == '"' || t.front() == '@')) {
+            if (std::size_t used = ParseValue(std::size_t(current), physical, at)) {
+                at += used;
+                continue;
+            }
+        }
+        const bool harmless = t.empty() || t.front() == ';' || t.front() == '#' || foreign ||
+                              (at == 0 && (t == "REGEDIT4" || t.starts_with("Windows Registry Editor")));
+        raw.unread = !harmless;
+        lines.push_back(std::move(raw));
+        ++at;
+    }
+    if (lines.empty()) {
+        *this = RegFile(rootName);
+    }
+}
+
+std::string RegFile::HeaderText(const Key& key) const {
+    std::u16string inner = rootName;
+    if (!key.path.empty())
+        inner += u"\\" + key.path;
+    return "[" + Utf16ToUtf8(inner) + "]";
+}
+
+std::string RegFile::ValueText(const Value& value) const {
+    std::string out = value.name.empty() ? std::string("@") : Quote(value.name);
+    out += '=';
+    if (value.type == kRegSz) {
+        if (auto text = RepresentableText(value.data))
+            return out + Quote(*text);
+    }
+    if (value.type == kRegDword && value.data.size() == 4) {
+        char buf[16];
+        const DWORD v = DWORD(value.data[0]) | (DWORD(value.data[1]) << 8) | (DWORD(value.data[2]) << 16) |
+                        (DWORD(value.data[3]) << 24);
+        std::snprintf(buf, sizeof buf, "dword:%08x", unsigned(v));
+        return out + buf;
+    }
+    if (value.type == kRegBinary) {
+        out += "hex:";
+    } else {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "hex(%x):", unsigned(value.type));
+        out += buf;
+    }
+    // Wrapped as an editor would, so that a long value stays readable.
+    std::size_t lineStart = 0;
+    static const char digits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < value.data.size(); ++i) {
+        std::string piece{digits[value.data[i] >> 4], digits[value.data[i] & 15]};
+        if (i + 1 < value.data.size())
+            piece += ',';
+        if (out.size() - lineStart + piece.size() > 78) {
+            out += "\\\n  ";
+            lineStart = out.size() - 2;
+        }
+        out += piece;
+    }
+    return out;
+}
+
+std::string RegFile::Serialize() const {
+    const char* eol = crlf ? "\r\n" : "\n";
+    std::string out;
+    auto emit = [&](std::string_view text) {
+        // Generated text separates its physical lines with '\n'.
+        for (;;) {
+            const std::size_t nl = text.find('\n');
+            out += text.substr(0, nl);
+            out += eol;
+            if (nl == std::string_view::npos)
+                break;
+            text.remove_prefix(nl + 1);
+        }
+    };
+    for (const Line& l : lines) {
+        if (l.dirty && l.key >= 0 && l.value < 0)
+            emit(HeaderText(keys[std::size_t(l.key)]));
+        else if (l.dirty && l.key >= 0)
+            emit(ValueText(keys[std::size_t(l.key)].values[std::size_t(l.value)]));
+        else
+            for (const std::string& r : l.raw)
+                emit(r);
+    }
+    return out;
+}
+
+std::size_t RegFile::UnreadLineCount() const {
+    std::size_t n = 0;
+    for (const Line& l : lines)
+        if (l.unread)
+            n += l.raw.size();
+    return n;
+}
+
+int ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return e;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (std::uint64_t(st.st_size) > maxBytes) {
+        ::close(fd);
+        return EFBIG;
+    }
+    out.resize(std::size_t(st.st_size));
+    std::size_t got = 0;
+    // The file may change size under us: read what is there, never more than the cap.
+    for (;;) {
+        if (got == out.size()) {
+            if (out.size() >= maxBytes)
+                break;
+            out.resize(std::min(maxBytes, out.size() + 4096));
+        }
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            out.clear();
+            return e;
+        }
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    out.resize(got);
+    ::close(fd);
+    return 0;
+}
+
+namespace {
+
+int MakeFolders(const fs::path& folder) {
+    if (folder.empty())
+        return 0;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    if (folder.has_parent_path() && folder.parent_path() != folder)
+        if (int e = MakeFolders(folder.parent_path()))
+            return e;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return 0;
+}
+
+} // namespace
+
+int ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
+    fs::path path = requested;
+    // A settings file linked from elsewhere stays linked: replace its target.
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path target = fs::weakly_canonical(path, ec);
+        if (!ec)
+            path = target;
+    }
+    const fs::path folder = path.parent_path();
+    if (int e = MakeFolders(folder))
+        return e;
+
+    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return errno;
+    int e = 0;
+    if (::fchmod(fd, 0600) != 0)
+        e = errno;
+    if (!e)
+        e = WriteAll(fd, bytes);
+    if (!e && ::fsync(fd) != 0)
+        e = errno;
+    if (::close(fd) != 0 && !e)
+        e = errno;
+    if (!e && ::rename(temp.c_str(), path.c_str()) != 0)
+        e = errno;
+    if (e) {
+        ::unlink(temp.c_str());
+        return e;
+    }
+    // The rename is durable once the folder is; a folder that cannot be
+    // synced (some file systems refuse) still holds a whole file.
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
+}
+
+} // namespace plat
