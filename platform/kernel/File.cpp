@@ -1,0 +1,264 @@
+#include "platform/kernel/File.h"
+
+#include "platform/kernel/Folder.h"
+#include "platform/kernel/KernelObjects.h"
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/Text.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace detail {
+
+HandleTable<KernelObjectTag, KernelObject>& KernelObjects() {
+    static HandleTable<KernelObjectTag, KernelObject> table;
+    return table;
+}
+
+std::shared_ptr<KernelObject> KernelObjectGet(HANDLE h, KernelObject::Kind kind) {
+    auto object = KernelObjects().Get(h);
+    if (!object || object->kind != kind) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return object;
+}
+
+bool RemoveKernelObject(HANDLE h, KernelObject::Kind kind) {
+    if (!KernelObjectGet(h, kind))
+        return false;
+    return KernelObjects().Remove(h) != nullptr;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::KernelObject;
+
+// Both own a descriptor; the mapping's is a duplicate so that it outlives
+// the file handle, as a mapping does on the device.
+class FileObject : public KernelObject {
+public:
+    FileObject(Kind k, int d) : KernelObject(k), fd(d) {}
+    ~FileObject() override { ::close(fd); }
+    const int fd;
+    std::uint64_t size = 0; // mappings only
+};
+
+std::mutex viewLock;
+std::map<const void*, std::size_t>& Views() {
+    static std::map<const void*, std::size_t> views;
+    return views;
+}
+
+// The host path for a device path given in UTF-16; an embedded NUL cannot
+// name a file.
+std::optional<std::string> HostPath(std::u16string_view path) {
+    if (path.find(u'\0') != std::u16string_view::npos || path.empty()) {
+        SetLastError(path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    return Utf16ToUtf8(path);
+}
+
+} // namespace
+
+HANDLE CreateFileForMappingW(std::u16string_view path, DWORD access, DWORD /*shareMode*/,
+                             const void* /*security*/, DWORD disposition, DWORD flags,
+                             HANDLE /*templateFile*/) {
+    if (access != GENERIC_READ || disposition != OPEN_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto host = HostPath(path);
+    if (!host)
+        return INVALID_HANDLE_VALUE;
+    // O_NONBLOCK: a FIFO must not hang the open; it is refused below anyway.
+    const int openFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(host->c_str(), openFlags);
+    if (fd < 0 && errno == ENOENT) {
+        if (auto resolved = ResolvePathIgnoringCase(*host))
+            fd = ::open(resolved->c_str(), openFlags);
+        else
+            errno = ENOENT;
+    }
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st {};
+    int refused = 0;
+    if (::fstat(fd, &st) != 0)
+        refused = errno;
+    else if (S_ISDIR(st.st_mode))
+        refused = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        refused = ENODEV; // devices, FIFOs and sockets are no database
+    if (refused) {
+        ::close(fd);
+        SetLastError(DWORD(refused));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (flags & FILE_FLAG_RANDOM_ACCESS)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    HANDLE h = detail::KernelObjects().Add(std::make_shared<FileObject>(KernelObject::Kind::File, fd));
+    if (!h) {
+        SetLastError(DWORD(EMFILE));
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+    auto object = detail::KernelObjectOf<FileObject>(file, KernelObject::Kind::File);
+    if (!object || !info) {
+        SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    struct stat st {};
+    if (::fstat(object->fd, &st) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    const auto size = std::uint64_t(st.st_size);
+    const auto ino = std::uint64_t(st.st_ino);
+    info->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    info->dwVolumeSerialNumber = DWORD(st.st_dev);
+    info->nFileSizeHigh = DWORD(size >> 32);
+    info->nFileSizeLow = DWORD(size);
+    info->nNumberOfLinks = DWORD(st.st_nlink);
+    info->nFileIndexHigh = DWORD(ino >> 32);
+    info->nFileIndexLow = DWORD(ino);
+    return TRUE;
+}
+
+HANDLE CreateFileMappingW(HANDLE file, const void* /*security*/, DWORD protect, DWORD maximumSizeHigh,
+                          DWORD maximumSizeLow, const char16_t* name) {
+    auto object = detail::KernelObjectOf<FileObject>(file, KernelObject::Kind::File);
+    if (!object)
+        return HANDLE();
+    if (protect != PAGE_READONLY || (name && *name)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return HANDLE();
+    }
+    struct stat st {};
+    if (::fstat(object->fd, &st) != 0) {
+        SetLastErrorFromErrno();
+        return HANDLE();
+    }
+    const auto fileSize = std::uint64_t(st.st_size);
+    std::uint64_t size = (std::uint64_t(maximumSizeHigh) << 32) | maximumSizeLow;
+    if (size == 0)
+        size = fileSize;
+    if (size == 0) {
+        SetLastError(ERROR_EMPTY_FILE);
+        return HANDLE();
+    }
+    // A read-only mapping cannot grow the file.
+    if (size > fileSize) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return HANDLE();
+    }
+    const int fd = ::fcntl(object->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return HANDLE();
+    }
+    auto mapping = std::make_shared<FileObject>(KernelObject::Kind::Mapping, fd);
+    mapping->size = size;
+    HANDLE h = detail::KernelObjects().Add(std::move(mapping));
+    if (!h)
+        SetLastError(DWORD(EMFILE));
+    return h;
+}
+
+const void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
+                          std::size_t bytes) {
+    auto object = detail::KernelObjectOf<FileObject>(mapping, KernelObject::Kind::Mapping);
+    if (!object)
+        return nullptr;
+    const std::uint64_t offset = (std::uint64_t(offsetHigh) << 32) | offsetLow;
+    const auto page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+    if (access != FILE_MAP_READ || offset % page != 0 || offset >= object->size ||
+        bytes > object->size - offset) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::uint64_t length = bytes ? bytes : object->size - offset;
+    if (length > SIZE_MAX) {
+        SetLastError(DWORD(ENOMEM));
+        return nullptr;
+    }
+    void* view = ::mmap(nullptr, std::size_t(length), PROT_READ, MAP_PRIVATE, object->fd, off_t(offset));
+    if (view == MAP_FAILED) {
+        SetLastErrorFromErrno();
+        return nullptr;
+    }
+    ::madvise(view, std::size_t(length), MADV_RANDOM);
+    std::lock_guard guard(viewLock);
+    Views()[view] = std::size_t(length);
+    return view;
+}
+
+BOOL UnmapViewOfFile(const void* view) {
+    std::size_t length = 0;
+    {
+        std::lock_guard guard(viewLock);
+        auto it = Views().find(view);
+        if (it == Views().end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        length = it->second;
+        Views().erase(it);
+    }
+    ::munmap(const_cast<void*>(view), length);
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE object) {
+    auto o = detail::KernelObjects().Get(object);
+    if (!o || o->kind == KernelObject::Kind::Find) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return detail::RemoveKernelObject(object, o->kind) ? TRUE : FALSE;
+}
+
+BOOL DeleteFileW(std::u16string_view path) {
+    auto host = HostPath(path);
+    if (!host)
+        return FALSE;
+    struct stat st {};
+    std::string target = *host;
+    if (::lstat(target.c_str(), &st) != 0) {
+        auto resolved = ResolvePathIgnoringCase(target);
+        if (!resolved)
+            return FALSE;
+        target = *resolved;
+        if (::lstat(target.c_str(), &st) != 0) {
+            SetLastErrorFromErrno();
+            return FALSE;
+        }
+    }
+    if (S_ISDIR(st.st_mode)) {
+        SetLastError(DWORD(EISDIR));
+        return FALSE;
+    }
+    if (::unlink(target.c_str()) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace plat

@@ -1,0 +1,74 @@
+// Files for reading and their read-only memory mappings, in the shape the
+// database store was written for: open a file, ask its size, map all of it,
+// unmap, close, delete. Every call sets the thread's last error on failure.
+// Only what the store needs is offered: reading, whole-file mappings at a
+// page-aligned offset, and deletion. Paths are host paths with '/'; a path
+// that does not exist as written is looked up again with each component
+// matched without regard to case, as on the device.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace plat {
+
+using HANDLE = Handle<struct KernelObjectTag>;
+inline constexpr HANDLE INVALID_HANDLE_VALUE{0xFFFFFFFFu};
+
+inline constexpr DWORD GENERIC_READ = 0x80000000u;
+inline constexpr DWORD FILE_SHARE_READ = 0x1;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000u;
+inline constexpr DWORD PAGE_READONLY = 0x2;
+inline constexpr DWORD FILE_MAP_READ = 0x4;
+
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
+
+// Error codes (errno values) these calls leave besides the system's own.
+inline constexpr DWORD ERROR_INVALID_HANDLE = 9;     // EBADF
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 22; // EINVAL
+inline constexpr DWORD ERROR_EMPTY_FILE = 61;        // ENODATA: an empty file cannot be mapped
+
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes = 0;
+    DWORD dwVolumeSerialNumber = 0;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    DWORD nNumberOfLinks = 0;
+    DWORD nFileIndexHigh = 0;
+    DWORD nFileIndexLow = 0;
+};
+
+// Opens an existing regular file for reading. Only GENERIC_READ and
+// OPEN_EXISTING are accepted; the share mode is not enforced (Linux has no
+// mandatory sharing); FILE_FLAG_RANDOM_ACCESS advises the kernel so.
+// Returns INVALID_HANDLE_VALUE on failure.
+HANDLE CreateFileForMappingW(std::u16string_view path, DWORD access, DWORD shareMode, const void* security,
+                             DWORD disposition, DWORD flags, HANDLE templateFile);
+
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info);
+
+// A read-only mapping of the file (PAGE_READONLY only). A maximum size of
+// 0:0 means the whole file; an empty file fails with ERROR_EMPTY_FILE.
+// The mapping keeps the file alive after the file handle is closed.
+// Returns the null handle on failure.
+HANDLE CreateFileMappingW(HANDLE file, const void* security, DWORD protect, DWORD maximumSizeHigh,
+                          DWORD maximumSizeLow, const char16_t* name);
+
+// Maps `bytes` of the mapping (0: to its end) for reading. The offset must be
+// a multiple of the page size. The address stays fixed until unmapped.
+// Returns null on failure.
+const void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, std::size_t bytes);
+BOOL UnmapViewOfFile(const void* view);
+
+// Closes a file or a mapping handle.
+BOOL CloseHandle(HANDLE object);
+
+BOOL DeleteFileW(std::u16string_view path);
+
+} // namespace plat

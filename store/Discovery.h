@@ -1,0 +1,36 @@
+// Finding the databases on this machine and building the catalogue: the
+// device root, the program's folders (program files, or the registry's
+// "TopDir" when none is known), the documents folder and every storage card,
+// each through plat::paths so tests can point them elsewhere. Every
+// candidate "HL_*.PDB" (any case) is probed by opening it; the ones that open
+// are listed with copies of their names, never pointers into a mapping.
+// Folders are never entered twice along one path, so links that loop end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DatabaseInfo {
+    std::u16string path;
+    std::u16string displayName;
+    std::u16string groupLabel;
+    std::uint16_t groupOrder = 0;
+};
+
+enum class Subfolders { Skip, Scan };
+
+// Empties the catalogue, scans every folder and sorts by group order, then
+// by display name in UTF-16 code units.
+void Discover(std::vector<DatabaseInfo>& catalogue);
+
+// Adds the databases of `folder` (a host path ending with '/') and, when
+// asked, of its subfolders.
+void ScanFolder(std::vector<DatabaseInfo>& catalogue, const std::u16string& folder, Subfolders subfolders);
+
+// A file name of at least 7 characters beginning "HL_" and ending ".PDB",
+// both without regard to case.
+bool IsCandidateName(std::u16string_view name);
+
+// Group order first, then the display name.
+bool CatalogueBefore(const DatabaseInfo& a, const DatabaseInfo& b);

@@ -1,0 +1,61 @@
+// The store operations that interpret the content format: sibling chains,
+// the Index list and record titles.
+#include "store/PdbFile.h"
+
+namespace {
+constexpr std::uint32_t kNextField = 2;
+constexpr std::uint32_t kCategoryTitle = 8;
+constexpr std::uint32_t kTitleOffsetField = 6;
+} // namespace
+
+bool CPdbFile::GetChain(std::uint32_t start, std::vector<std::uint32_t>& chain) const {
+    chain.clear();
+    std::uint32_t index = start;
+    // A damaged file may link records into a loop; no honest chain is longer
+    // than the record list.
+    while (index != kNoRecord && chain.size() < recordCount) {
+        if (!GetRecord(index))
+            break;
+        chain.push_back(index);
+        std::uint16_t next = kNoRecord16;
+        if (!ReadRecordU16(index, kNextField, &next) || next == kNoRecord16)
+            break;
+        index = next;
+    }
+    return true;
+}
+
+bool CPdbFile::GetIndexList(std::vector<std::uint32_t>& list) const {
+    list.clear();
+    std::uint8_t previous = 0;
+    for (std::uint32_t i = 0; i < recordCount; ++i) {
+        std::uint8_t kind = 0;
+        GetRecord(i, &kind);
+        if (kind == RecordKind::LeafCategory) {
+            list.push_back(i);
+        } else if (kind == RecordKind::Entry) {
+            if (previous != RecordKind::Entry && !list.empty())
+                break;
+            list.push_back(i);
+        } else if (kind > RecordKind::Entry) {
+            break;
+        }
+        previous = kind;
+    }
+    return true;
+}
+
+std::u16string CPdbFile::GetRecordTitle(std::uint32_t index) const {
+    std::uint8_t kind = 0;
+    if (!GetRecord(index, &kind))
+        return {};
+    if (kind == RecordKind::Category || kind == RecordKind::LeafCategory)
+        return GetRecordString(index, kCategoryTitle);
+    if (kind == RecordKind::Entry) {
+        std::uint16_t titleOffset = 0;
+        if (!ReadRecordU16(index, kTitleOffsetField, &titleOffset))
+            return {};
+        return GetRecordString(index, titleOffset);
+    }
+    return {};
+}

@@ -1,0 +1,25 @@
+// The store's subcommands as functions from a database (or the environment)
+// to the JSON document they print, so that tests compare documents.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace tools {
+
+// Exit codes of the tool.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// The name of an Open result ("Ok" ... "ViewError").
+const char* OpenResultName(int result);
+
+// Each sets exitCode to kExitOk, or kExitFailed when the file does not open
+// (the document is then {"open":n,"result":"..."}).
+nlohmann::json InfoJson(const std::u16string& path, int& exitCode);
+nlohmann::json TreeJson(const std::u16string& path, int& exitCode);
+nlohmann::json IndexJson(const std::u16string& path, int& exitCode);
+nlohmann::json CatalogueJson();
+
+} // namespace tools
