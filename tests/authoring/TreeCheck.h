@@ -1,0 +1,33 @@
+// Reads a written database back, independently of the writer, and checks
+// that it is well formed: the container, the category tree (every next,
+// parent and child index valid, no cycles, kinds as the tree needs), every
+// entry's markup walked to its title, and every link and picture naming a
+// record of the right kind.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tree_check {
+
+struct Report {
+    std::vector<std::string> problems;
+    std::size_t entries = 0;
+    std::size_t categories = 0;
+    std::size_t maxDepth = 0;               // category levels above the deepest entry
+    std::map<int, std::size_t> elements;    // by element type (2 column ... 10 record link)
+    std::map<int, std::size_t> recordLinks; // by link kind 0-3
+    std::size_t pictures = 0;
+    std::size_t hiddenParagraphs = 0;
+    std::size_t continuedRows = 0;
+    std::size_t lineBreaks = 0;
+    std::size_t nonAsciiEntries = 0;
+    std::vector<int> fontsUsed;
+    std::string Text() const;
+};
+
+Report Check(const std::vector<std::uint8_t>& file);
+
+} // namespace tree_check
