@@ -1,10 +1,13 @@
-// Kernel objects and locks: the handle table shared by threads and events,
-// waiting on a handle, events, recursive critical sections and Sleep.
-// Waits support a time-out of 0 (a test), INFINITE and any finite time.
-// Events are process-local and unnamed; there is no multi-object wait.
+// Waiting, events, recursive critical sections and Sleep. Threads and events
+// live in the kernel object table beside files and mappings, so CloseHandle
+// (platform/kernel/File.h) closes them too. Waits support a time-out of 0 (a
+// test), INFINITE and any finite time. Events are process-local and unnamed;
+// there is no multi-object wait.
 #pragma once
 
 #include "platform/Types.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/KernelObjects.h"
 
 #include <memory>
 #include <mutex>
@@ -12,20 +15,16 @@
 
 namespace plat {
 
-using HANDLE = Handle<struct KernelTag>;
-
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
-inline constexpr DWORD ERROR_INVALID_HANDLE = 9;     // EBADF
 inline constexpr DWORD ERROR_NOT_SUPPORTED = 95;     // EOPNOTSUPP
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 12; // ENOMEM
 
 // Signalled state of threads (when ended) and events.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-BOOL CloseHandle(HANDLE handle);
 
 // `name` must be null: named events are refused (ERROR_NOT_SUPPORTED).
 HANDLE CreateEventW(const void* security, BOOL manualReset, BOOL initialState, const char16_t* name);
@@ -61,22 +60,15 @@ namespace detail {
 // GetCurrentThread's value; no table slot ever has it.
 inline constexpr std::uint32_t kCurrentThreadPseudoHandle = 0xFFFFFFFE;
 
-// What a handle refers to. Wait returns WAIT_OBJECT_0 or WAIT_TIMEOUT.
-class KernelObject {
+// A thread or an event. Their kinds lie beyond those of the file objects.
+class WaitableObject : public KernelObject {
 public:
-    virtual ~KernelObject() = default;
+    static constexpr Kind kThread = Kind(0x40);
+    static constexpr Kind kEvent = Kind(0x41);
+    using KernelObject::KernelObject;
+    // WAIT_OBJECT_0 or WAIT_TIMEOUT.
     virtual DWORD Wait(DWORD milliseconds) = 0;
-    // Called once when the handle is closed, before the table lets go.
-    virtual void OnClose() {}
 };
-
-HANDLE RegisterObject(std::shared_ptr<KernelObject> object);
-std::shared_ptr<KernelObject> LookupObject(HANDLE handle);
-
-template<class T>
-std::shared_ptr<T> Lookup(HANDLE handle) {
-    return std::dynamic_pointer_cast<T>(LookupObject(handle));
-}
 
 } // namespace detail
 

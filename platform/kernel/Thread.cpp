@@ -43,8 +43,10 @@ void Report(DWORD tid, int level, bool applied) {
     }
 }
 
-class ThreadObject final : public detail::KernelObject, public std::enable_shared_from_this<ThreadObject> {
+class ThreadObject final : public detail::WaitableObject, public std::enable_shared_from_this<ThreadObject> {
 public:
+    ThreadObject() : WaitableObject(kThread) {}
+
     DWORD Wait(DWORD milliseconds) override {
         std::unique_lock lock(mutex);
         auto ended = [this] { return finished; };
@@ -56,18 +58,16 @@ public:
         return WAIT_OBJECT_0;
     }
 
-    void OnClose() override {
-        bool ended;
-        {
-            std::lock_guard lock(mutex);
-            ended = finished;
-        }
-        // An ended thread is only unwinding: joining is quick and leaves nothing
-        // behind. A running one goes on alone and releases itself when done.
-        if (ended && thread.get_id() != std::this_thread::get_id()) {
-            thread.join();
-        } else {
-            thread.detach();
+    // The last reference goes either with the handle, after the thread has
+    // let go of its own (it has ended and is only unwinding: the join is
+    // quick), or with the thread itself when the handle was closed first.
+    ~ThreadObject() override {
+        if (thread.joinable()) {
+            if (thread.get_id() == std::this_thread::get_id()) {
+                thread.detach();
+            } else {
+                thread.join();
+            }
         }
     }
 
@@ -109,9 +109,13 @@ void ThreadObject::Run(std::shared_ptr<ThreadObject> self, LPTHREAD_START_ROUTIN
 
 std::shared_ptr<ThreadObject> Resolve(HANDLE handle) {
     if (handle.value == detail::kCurrentThreadPseudoHandle) {
-        return currentThread ? currentThread->shared_from_this() : nullptr;
+        if (!currentThread) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        return currentThread->shared_from_this();
     }
-    return detail::Lookup<ThreadObject>(handle);
+    return detail::KernelObjectOf<ThreadObject>(handle, ThreadObject::kThread);
 }
 
 } // namespace
@@ -136,9 +140,10 @@ HANDLE CreateThread(const void*, std::size_t, LPTHREAD_START_ROUTINE start, void
         object->changed.wait(lock, [&] { return object->started; });
         tid = object->tid;
     }
-    HANDLE handle = detail::RegisterObject(object);
+    HANDLE handle = detail::KernelObjects().Add(object);
     if (!handle) {
         // Nobody could ever resume or wait for it: let it run to its end.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         {
             std::lock_guard lock(object->mutex);
             object->resumed = true;
@@ -159,7 +164,6 @@ HANDLE CreateThread(const void*, std::size_t, LPTHREAD_START_ROUTINE start, void
 DWORD ResumeThread(HANDLE handle) {
     auto object = Resolve(handle);
     if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
         return 0xFFFFFFFF;
     }
     DWORD previous;
@@ -186,7 +190,6 @@ BOOL SetThreadPriority(HANDLE handle, int priority) {
     } else {
         auto object = Resolve(handle);
         if (!object) {
-            SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
         // Under the lock so that an ended thread's id, which the system may
@@ -208,7 +211,6 @@ int GetThreadPriority(HANDLE handle) {
     }
     auto object = Resolve(handle);
     if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
         return THREAD_PRIORITY_ERROR_RETURN;
     }
     std::lock_guard lock(object->mutex);

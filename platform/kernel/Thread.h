@@ -30,8 +30,6 @@ inline constexpr int THREAD_PRIORITY_ABOVE_IDLE = 6;
 inline constexpr int THREAD_PRIORITY_IDLE = 7;
 inline constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 
-inline constexpr DWORD ERROR_INVALID_PARAMETER = 22; // EINVAL
-
 // stackSize 0 = the default. Flags: 0 or CREATE_SUSPENDED.
 HANDLE CreateThread(const void* security, std::size_t stackSize, LPTHREAD_START_ROUTINE start,
                     void* parameter, DWORD flags, DWORD* threadId);
@@ -46,7 +44,8 @@ int GetThreadPriority(HANDLE thread);
 // The thread function's return value, or STILL_ACTIVE while it runs.
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 
-// A pseudo handle meaning "the calling thread"; closing it does nothing.
+// A pseudo handle meaning "the calling thread", for the priority calls;
+// it is not in the table and is never closed.
 HANDLE GetCurrentThread();
 DWORD GetCurrentThreadId();
 
