@@ -1,0 +1,117 @@
+// Inside the graphics layer: faces found through fontconfig, sized and
+// rasterised with FreeType. A FontInstance is one face at one size in one
+// rendering mode; every font object of that kind shares it and its glyph
+// cache. User-interface thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ft2build.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+#include FT_FREETYPE_H
+#include "platform/gfx/GdiObjects.h"
+#include "platform/gfx/GdiTypes.h"
+
+#include <fontconfig/fontconfig.h>
+
+namespace plat::gfx {
+
+struct GlyphBitmap {
+    int advance = 0; // whole pixels
+    int left = 0;    // from the pen position to the first column
+    int top = 0;     // rows above the baseline
+    int width = 0;   // pixels
+    int height = 0;
+    bool lcd = false;                   // three coverage bytes (R, G, B) per pixel
+    std::vector<std::uint8_t> coverage; // rows of width (x3 when lcd) bytes
+};
+
+struct FontMetrics {
+    int ascent = 0;
+    int descent = 0;
+    int height = 0;
+    int internalLeading = 0;
+    int aveCharWidth = 0;
+    int maxCharWidth = 0;
+    int underlineOffset = 1; // rows below the baseline where the underline starts
+    int underlineThickness = 1;
+    int strikeOffset = 0; // rows above the baseline where the strike-out starts
+};
+
+struct FaceMatch {
+    std::string file;
+    int index = 0;
+    std::u16string family;
+    bool embolden = false;
+    bool oblique = false;
+};
+
+class FontInstance {
+public:
+    FontInstance(FT_Face face, const FaceMatch& match, int lfHeight, bool lcd);
+    ~FontInstance();
+    FontInstance(const FontInstance&) = delete;
+    FontInstance& operator=(const FontInstance&) = delete;
+
+    const GlyphBitmap& Glyph(char16_t ch) {
+        auto& page = pages[ch >> 8];
+        if (page) {
+            Slot& slot = (*page)[ch & 0xFF];
+            if (slot.loaded)
+                return slot.glyph;
+        }
+        return Load(ch);
+    }
+    const FontMetrics& Metrics() const { return metrics; }
+    const std::u16string& Family() const { return match.family; }
+
+private:
+    struct Slot {
+        bool loaded = false;
+        GlyphBitmap glyph;
+    };
+    const GlyphBitmap& Load(char16_t ch);
+
+    FT_Face face;
+    FaceMatch match;
+    bool lcd;
+    FontMetrics metrics;
+    std::array<std::unique_ptr<std::array<Slot, 256>>, 256> pages;
+};
+
+class FontEngine {
+public:
+    static FontEngine& Get();
+    ~FontEngine();
+
+    bool Ready() const { return config && library; }
+    bool Match(const LOGFONTW& font, FaceMatch& out);
+    std::shared_ptr<FontInstance> Instance(const FaceMatch& match, int lfHeight, bool lcd);
+    int AddFile(const std::string& path);
+    bool RemoveFile(const std::string& path);
+    struct Family {
+        std::u16string name;
+        BYTE charSet = ANSI_CHARSET;
+    };
+    std::vector<Family> Families();
+
+private:
+    FontEngine();
+    FcConfig* config = nullptr;
+    FT_Library library = nullptr;
+    std::vector<std::string> appFiles;
+    using Key = std::tuple<std::string, int, int, bool, bool, bool>;
+    std::map<Key, std::weak_ptr<FontInstance>> instances;
+};
+
+// A font object for the description: last error 87 when it cannot be made.
+std::shared_ptr<GdiObject> MakeFontObject(const LOGFONTW& font);
+
+// Height resolved from lfHeight 0 (a default cell height for the screen).
+int ResolveFontHeight(LONG lfHeight);
+
+} // namespace plat::gfx
