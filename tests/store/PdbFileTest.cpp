@@ -1,0 +1,325 @@
+#include "store/PdbFile.h"
+
+#include "platform/kernel/LastError.h"
+#include "tests/store/StoreFixtures.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace store_fixtures;
+using testing_support::MessageBoxRecorder;
+using testing_support::TempDir;
+
+namespace {
+
+authoring::PdbFile WithFormat(std::uint16_t version) {
+    authoring::AppInfo app;
+    app.formatVersion = version;
+    authoring::PdbFile db = Guide();
+    db.appInfo = app.Build();
+    return db;
+}
+
+} // namespace
+
+TEST(PdbFileOpen, FormatVersionDecidesTheResultAndTheFileStaysOpen) {
+    TempDir dir;
+    const struct {
+        std::uint16_t version;
+        int result;
+    } cases[] = {{5, CPdbFile::Ok}, {4, CPdbFile::OlderFormat}, {6, CPdbFile::NewerFormat}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        const auto path = Write(dir, "HL_v.PDB", WithFormat(c.version).Build());
+        CPdbFile db;
+        EXPECT_EQ(db.Open(path), c.result);
+        EXPECT_TRUE(db.IsOpen());
+        EXPECT_EQ(db.GetPath(), path);
+        EXPECT_EQ(db.GetRecordCount(), 6u);
+        ASSERT_NE(db.GetAppInfo(), nullptr);
+        EXPECT_EQ(db.GetAppInfo()->GetFormatVersion(), c.version);
+    }
+}
+
+TEST(PdbFileOpen, FailuresLeaveItClosedAndBoxOnlyForSystemErrors) {
+    TempDir dir;
+    const auto good = Write(dir, "HL_good.PDB", Guide().Build());
+    const auto empty = Write(dir, "HL_empty.PDB", Bytes{});
+    const auto unreadable = Write(dir, "HL_locked.PDB", Guide().Build());
+    ::chmod(plat::Utf16ToUtf8(unreadable).c_str(), 0);
+    const bool root = ::geteuid() == 0;
+
+    const struct {
+        std::u16string path;
+        int result;
+        const char16_t* box; // null: no box
+    } cases[] = {
+        {u"a.db", CPdbFile::BadPath, nullptr},
+        {u"", CPdbFile::BadPath, nullptr},
+        {plat::Utf8ToUtf16Lenient((dir.path() / "HL_missing.PDB").string()), CPdbFile::FileError, nullptr},
+        {plat::Utf8ToUtf16Lenient((dir.path() / "gone" / "HL_x.PDB").string()), CPdbFile::FileError, nullptr},
+        {plat::Utf8ToUtf16Lenient(dir.path().string()), CPdbFile::FileError, u"Is a directory"},
+        {empty, CPdbFile::MappingError, u"No data available"},
+        {unreadable, root ? CPdbFile::Ok : CPdbFile::FileError, root ? nullptr : u"Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::Utf16ToUtf8(c.path));
+        CPdbFile db;
+        ASSERT_EQ(db.Open(good), CPdbFile::Ok);
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(db.Open(c.path), c.result);
+        if (c.result != CPdbFile::Ok) {
+            EXPECT_FALSE(db.IsOpen());
+            EXPECT_EQ(db.GetPath(), u"");
+            EXPECT_EQ(db.GetAppInfo(), nullptr);
+            EXPECT_EQ(db.GetRecord(0), nullptr);
+        }
+        if (c.box) {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].text, c.box);
+            EXPECT_EQ(boxes.boxes[0].caption, u"Error");
+            EXPECT_EQ(boxes.boxes[0].flags, 0x40u);
+        } else {
+            EXPECT_TRUE(boxes.boxes.empty());
+        }
+    }
+}
+
+TEST(PdbFileOpen, DamagedContainersAreRefusedSilently) {
+    const Bytes good = Guide().Build();
+    const std::size_t size = good.size();
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"header cut short", [](Bytes& b) { b.resize(60); }},
+        {"header without a record list",
+         [](Bytes& b) {
+             b.resize(78);
+             PutBe16(b, 76, 1);
+         }},
+        {"record list past the end", [](Bytes& b) { PutBe16(b, 76, 0xFFFF); }},
+        {"record offset past the end", [size](Bytes& b) { PutBe32(b, 78 + 8 * 3, std::uint32_t(size + 1)); }},
+        {"offsets descending", [](Bytes& b) { PutBe32(b, 78 + 8 * 4, RecordOffset(b, 3) - 1); }},
+        {"AppInfo past the end", [size](Bytes& b) { PutBe32(b, 52, std::uint32_t(size - 39)); }},
+        {"AppInfo offset wraps", [](Bytes& b) { PutBe32(b, 52, 0xFFFFFFF0u); }},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = good;
+        c.damage(bytes);
+        MessageBoxRecorder boxes;
+        CPdbFile db;
+        EXPECT_EQ(db.Open(Write(dir, "HL_bad.PDB", bytes)), CPdbFile::FileError);
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+    // The edges that are still sound: an empty last record ending the file,
+    // AppInfo's fixed bytes ending the file.
+    Bytes edge = good;
+    PutBe32(edge, 78 + 8 * 5, std::uint32_t(size));
+    CPdbFile db;
+    EXPECT_EQ(db.Open(Write(dir, "HL_edge.PDB", edge)), CPdbFile::Ok);
+    std::uint32_t recordSize = 99;
+    EXPECT_NE(db.GetRecord(5, nullptr, &recordSize), nullptr);
+    EXPECT_EQ(recordSize, 0u);
+    EXPECT_EQ(db.GetRecordTitle(5), u"");
+    PutBe32(edge, 52, std::uint32_t(size - 40));
+    EXPECT_EQ(db.Open(Write(dir, "HL_edge2.PDB", edge)), CPdbFile::OlderFormat);
+}
+
+TEST(PdbFileRecords, LookupGivesKindSizeAndRefusesOutOfRange) {
+    TempDir dir;
+    const Bytes bytes = Guide().Build();
+    CPdbFile db;
+    ASSERT_EQ(db.Open(Write(dir, "HL_g.PDB", bytes)), CPdbFile::Ok);
+
+    std::uint8_t kind = 0;
+    std::uint32_t size = 0;
+    const std::uint8_t* first = db.GetRecord(0, &kind, &size);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(kind, RecordKind::Category);
+    EXPECT_EQ(size, RecordOffset(bytes, 1) - RecordOffset(bytes, 0));
+    EXPECT_EQ(first, db.GetFileBytes().data() + RecordOffset(bytes, 0));
+
+    ASSERT_NE(db.GetRecord(5, &kind, &size), nullptr);
+    EXPECT_EQ(kind, RecordKind::Entry);
+    EXPECT_EQ(size, bytes.size() - RecordOffset(bytes, 5));
+    EXPECT_NE(db.GetRecord(5), nullptr);
+
+    kind = 77;
+    size = 77;
+    EXPECT_EQ(db.GetRecord(6, &kind, &size), nullptr);
+    EXPECT_EQ(kind, 77);
+    EXPECT_EQ(size, 77u);
+
+    std::uint16_t v = 0;
+    EXPECT_TRUE(db.ReadRecordU16(2, 0, &v));
+    EXPECT_EQ(v, 0);
+    EXPECT_FALSE(db.ReadRecordU16(2, size, &v));
+    EXPECT_EQ(db.GetRecordString(2, 8), u"Cafes");
+    EXPECT_EQ(db.GetRecordString(2, 1000), u"");
+
+    db.Close();
+    EXPECT_EQ(db.GetRecord(0), nullptr);
+    EXPECT_TRUE(db.Close());
+}
+
+TEST(PdbFileText, StringsAreBoundedAndLimitedToTheFixedBuffer) {
+    TempDir dir;
+    authoring::AppInfo app;
+    app.titleLine1 = std::string(255, 'a');
+    app.titleLine2 = std::string(256, 'b');
+    app.about = "caf\xC3\xA9 \xE2\x82\xAC";
+    app.groupLabel = "Harbour";
+    authoring::PdbFile file;
+    file.name = "HL_Name";
+    file.appInfo = app.Build();
+    Bytes bytes = file.Build();
+    // With no records AppInfo ends the file: the last string loses its NUL.
+    ASSERT_EQ(bytes.back(), 0);
+    bytes.pop_back();
+
+    CPdbFile db;
+    ASSERT_EQ(db.Open(Write(dir, "HL_t.PDB", bytes)), CPdbFile::Ok);
+    const CAppInfo& info = *db.GetAppInfo();
+    EXPECT_EQ(std::u16string(info.GetTitleLine1()), std::u16string(255, u'a'));
+    EXPECT_EQ(std::u16string(info.GetTitleLine2()), u"");
+    EXPECT_EQ(std::u16string(info.GetAboutText()), u"caf\u00E9 \u20AC");
+    EXPECT_EQ(std::u16string(info.GetGroupLabel()), u"Harbour");
+    EXPECT_EQ(std::u16string(db.GetName()), u"HL_Name");
+
+    // Invalid UTF-8 is empty; a name filling its field is cut at the field.
+    std::fill(bytes.begin(), bytes.begin() + 32, std::uint8_t('N'));
+    const std::string caf = "caf";
+    const auto at = std::search(bytes.begin(), bytes.end(), caf.begin(), caf.end());
+    ASSERT_NE(at, bytes.end());
+    at[3] = 0xFF;
+    ASSERT_EQ(db.Open(Write(dir, "HL_t.PDB", bytes)), CPdbFile::Ok);
+    EXPECT_EQ(std::u16string(db.GetAppInfo()->GetAboutText()), u"");
+    EXPECT_EQ(std::u16string(db.GetName()), std::u16string(32, u'N'));
+}
+
+TEST(PdbFileContent, ChainsFollowNextLinksWithinTheRecordCount) {
+    TempDir dir;
+    authoring::PdbFile file = Guide();
+    CPdbFile db;
+    ASSERT_EQ(db.Open(Write(dir, "HL_g.PDB", file.Build())), CPdbFile::Ok);
+    std::vector<std::uint32_t> chain{42};
+    const struct {
+        std::uint32_t start;
+        std::vector<std::uint32_t> chain;
+    } cases[] = {{0, {0, 1}}, {3, {3, 4}}, {5, {5}}, {6, {}}, {kNoRecord, {}}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(db.GetChain(c.start, chain));
+        EXPECT_EQ(chain, c.chain) << c.start;
+    }
+
+    // A loop 3 -> 4 -> 3 ends after as many steps as there are records; a
+    // record too short for its next field ends the chain with itself.
+    PutBe16(file.records[4].bytes, 2, 3);
+    file.records[5].bytes.resize(3);
+    ASSERT_EQ(db.Open(Write(dir, "HL_loop.PDB", file.Build())), CPdbFile::Ok);
+    db.GetChain(3, chain);
+    EXPECT_EQ(chain, (std::vector<std::uint32_t>{3, 4, 3, 4, 3, 4}));
+    db.GetChain(5, chain);
+    EXPECT_EQ(chain, (std::vector<std::uint32_t>{5}));
+}
+
+TEST(PdbFileContent, IndexListFollowsTheKindsInRecordOrder) {
+    const struct {
+        std::vector<std::uint8_t> kinds;
+        std::vector<std::uint32_t> list;
+    } cases[] = {
+        {{2, 2, 3, 3, 2, 3}, {0, 1}}, {{3, 3, 1, 3}, {0, 1}},
+        {{3, 3, 2, 3}, {0, 1, 2}},    {{2, 12, 2}, {0}},
+        {{1, 0, 2, 1, 2, 3}, {2, 4}}, {{}, {}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        authoring::PdbFile file;
+        file.name = "HL_Kinds";
+        file.appInfo = authoring::AppInfo().Build();
+        for (std::uint8_t k : c.kinds)
+            file.records.push_back(
+                {k, authoring::CategoryRecord(authoring::kNone, authoring::kNone, 0, "x")});
+        CPdbFile db;
+        ASSERT_EQ(db.Open(Write(dir, "HL_k.PDB", file.Build())), CPdbFile::Ok);
+        std::vector<std::uint32_t> list{99};
+        EXPECT_TRUE(db.GetIndexList(list));
+        EXPECT_EQ(list, c.list);
+    }
+}
+
+TEST(PdbFileContent, TitlesDependOnTheKindAndStayInsideTheRecord) {
+    TempDir dir;
+    authoring::PdbFile file = Guide();
+    file.records.push_back({12, authoring::CategoryRecord(0, 0, 0, "not a title")});
+    // Record 7: an entry whose title offset points past its end; record 8:
+    // a category title without its NUL, followed by another record.
+    Bytes entry = authoring::EntryRecord(2, authoring::kNone, "Far", 0, {});
+    PutBe16(entry, 6, 500);
+    file.records.push_back({3, entry});
+    Bytes cut = authoring::CategoryRecord(0, authoring::kNone, 0, "Cut");
+    cut.pop_back();
+    file.records.push_back({2, cut});
+    file.records.push_back({2, authoring::CategoryRecord(0, authoring::kNone, 0, "Next")});
+    CPdbFile db;
+    ASSERT_EQ(db.Open(Write(dir, "HL_g.PDB", file.Build())), CPdbFile::Ok);
+
+    const struct {
+        std::uint32_t index;
+        std::u16string title;
+    } cases[] = {{0, u"Dining"}, {2, u"Cafes"}, {3, u"Harbour Cafe"}, {6, u""},
+                 {7, u""},       {8, u"Cut"},   {9, u"Next"},         {10, u""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(db.GetRecordTitle(c.index), c.title) << c.index;
+}
+
+TEST(PdbFileDelete, RemovesTheFileOrReopensItAfterTheError) {
+    TempDir dir;
+    const auto path = Write(dir, "cards/HL_del.PDB", Guide().Build());
+    CPdbFile db;
+    ASSERT_EQ(db.Open(path), CPdbFile::Ok);
+    if (::geteuid() != 0) {
+        ::chmod((dir.path() / "cards").c_str(), 0555);
+        MessageBoxRecorder boxes;
+        EXPECT_FALSE(db.Delete());
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, u"Permission denied");
+        EXPECT_TRUE(db.IsOpen());
+        EXPECT_EQ(db.GetPath(), path);
+        ::chmod((dir.path() / "cards").c_str(), 0755);
+    }
+    EXPECT_TRUE(db.Delete());
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cards/HL_del.PDB"));
+}
+
+TEST(ShowLastError, ReportsTheSystemTextOrTheCode) {
+    MessageBoxRecorder boxes;
+    plat::SetLastError(2);
+    EXPECT_TRUE(ShowLastError());
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    plat::SetLastError(13);
+    EXPECT_TRUE(ShowLastError());
+    plat::SetLastError(0x1234);
+    EXPECT_FALSE(ShowLastError());
+    plat::SetLastError(0x12345);
+    EXPECT_FALSE(ShowLastError());
+    ASSERT_EQ(boxes.boxes.size(), 3u);
+    EXPECT_EQ(boxes.boxes[0].text, u"Permission denied");
+    EXPECT_EQ(boxes.boxes[1].text, u"Unlisted error message.  Error Code: (0x1234)");
+    EXPECT_EQ(boxes.boxes[2].text, u"Unlisted error message.  Error Code: (0x12345)");
+    for (const auto& b : boxes.boxes) {
+        EXPECT_EQ(b.caption, u"Error");
+        EXPECT_EQ(b.flags, 0x40u);
+    }
+}
