@@ -1,0 +1,49 @@
+// quillora-make: writes the sample guide, or a synthetic database for
+// benchmarks. Exit code 0 on success, 1 when the file cannot be written,
+// 2 on usage errors.
+#include "authoring/SampleGuide.h"
+#include "authoring/Synthetic.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    CLI::App app{"quillora-make: write Quillora databases"};
+    app.require_subcommand(1, 1);
+
+    std::string samplePath;
+    CLI::App* sample = app.add_subcommand("sample", "write the sample guide HL_Harbourton.PDB");
+    sample->add_option("OUT", samplePath, "output file")->required();
+
+    std::string syntheticPath;
+    authoring::SyntheticOptions options;
+    CLI::App* synthetic = app.add_subcommand("synthetic", "write a large generated database");
+    synthetic->add_option("OUT", syntheticPath, "output file")->required();
+    synthetic->add_option("--entries", options.entries, "number of entries")->required();
+    synthetic->add_option("--entry-bytes", options.entryBytes, "markup bytes per entry, roughly")->required();
+    synthetic->add_option("--seed", options.seed, "seed of the text generator");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+
+    bool ok = false;
+    std::string path;
+    if (*sample) {
+        path = samplePath;
+        ok = authoring::SampleGuide::WriteTo(path);
+    } else {
+        path = syntheticPath;
+        authoring::SyntheticDatabase db(options);
+        if (db.EntryCount() < options.entries)
+            std::fprintf(stderr, "quillora-make: only %u entries fit in one database\n", db.EntryCount());
+        ok = db.WriteTo(path);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "quillora-make: could not write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
