@@ -1,0 +1,49 @@
+// Handing an address to the desktop: web pages, e-mail and telephone links
+// leave the program through here and nowhere else. The address is checked
+// (an allow-list of schemes, nothing that could be read as an option, no
+// control characters) and given to `xdg-open` as one argument of an argument
+// vector, never through a shell. The program is started detached, in an
+// environment without the dynamic loader's variables, and is never waited
+// on by the caller: a background reaper collects it.
+//
+// What it does not do: it does not know whether the desktop could open the
+// address; a launch that started is all it reports. Tests and the tool
+// replace the launch step with a recorder (SetLaunchFunction).
+#pragma once
+
+#include "platform/Types.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Error codes of a launch that did not start (errno values).
+inline constexpr DWORD ERROR_LAUNCH_REFUSED = 22; // EINVAL: the address failed the checks
+
+// Starts argv[0] (looked up in PATH) with the arguments; 0 when it started,
+// else the errno of the failure. The default launch function.
+int SpawnDetached(const std::vector<std::string>& argv);
+
+// What OpenAddress calls once the address passed its checks: argv is
+// {"xdg-open", address}. Returns 0 when started, else an error code.
+using LaunchFunction = std::function<int(const std::vector<std::string>& argv)>;
+// Installs a launch function (empty restores SpawnDetached) and returns the
+// one it replaces.
+LaunchFunction SetLaunchFunction(LaunchFunction launch);
+
+// The address as it would be handed on (UTF-8), or empty when it is refused:
+// scheme not http, https, mailto or tel (any letter case); the part after the
+// scheme starting with '-'; a control character anywhere. An e-mail address
+// keeps nothing from its first '?' on, since some mail programs attach the
+// local files named in its fields.
+std::string CheckAddress(std::u16string_view address);
+
+// Checks the address and launches the desktop's opener with it. 0 when it
+// started; ERROR_LAUNCH_REFUSED when the address was refused; else the
+// launch function's code.
+int OpenAddress(std::u16string_view address);
+
+} // namespace plat
