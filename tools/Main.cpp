@@ -7,6 +7,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1, 1);
     int exitCode = 0;
     tools::AddStoreCommands(app, exitCode);
+    tools::AddSearchCommands(app, exitCode);
+    tools::AddSettingsCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
