@@ -115,9 +115,10 @@ Hbitmap CreateDIBSection(Hdc dc, const BITMAPINFO* info, UINT usage, void** bits
         b.palette.resize(entries);
         std::memcpy(b.palette.data(), table, entries * sizeof(RGBQUAD));
     } else if (validFields) {
-        for (int i = 0; i < 3; ++i) {
-            std::memcpy(&b.masks[i], table + 4 * i, 4);
-        }
+        // Headers of 52 bytes and more hold the masks themselves.
+        const auto* masks = h.biSize >= 52 ? reinterpret_cast<const std::uint8_t*>(info) + 40 : table;
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(&b.masks[i], masks + 4 * i, 4);
     }
     object = AddObject(std::move(object));
     if (!object)
