@@ -101,8 +101,13 @@ bool CatalogueBefore(const DatabaseInfo& a, const DatabaseInfo& b) {
 }
 
 void ScanFolder(std::vector<DatabaseInfo>& catalogue, const std::u16string& folder, Subfolders subfolders) {
+    // The catalogue names files as they are spelt on disk, whatever the case
+    // of the folder asked for, so that other programs find them too.
+    const auto resolved = plat::ResolvePathIgnoringCase(plat::Utf16ToUtf8(folder));
+    if (!resolved)
+        return;
     std::vector<plat::FileIdentity> ancestors;
-    Scan(catalogue, folder, subfolders, ancestors);
+    Scan(catalogue, WithSlash(plat::Utf8ToUtf16Lenient(*resolved)), subfolders, ancestors);
 }
 
 void Discover(std::vector<DatabaseInfo>& catalogue) {

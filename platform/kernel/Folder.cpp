@@ -4,12 +4,14 @@
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 
@@ -103,51 +105,69 @@ bool MatchesPattern(std::u16string_view name, std::u16string_view pattern) {
     return p == pattern.size();
 }
 
+namespace {
+
+// The names in `folder` equal to `component` without regard to case, in
+// byte order.
+std::vector<std::string> CaseMatches(const std::string& folder, const std::string& component) {
+    std::vector<std::string> matches;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return matches;
+    const std::u16string wanted = Utf8ToUtf16Lenient(component);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != ".." && EqualsIgnoreCase(Utf8ToUtf16Lenient(name), wanted))
+            matches.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(matches.begin(), matches.end());
+    return matches;
+}
+
+// Tries every spelling of each component, so "Palm" and "palm" side by side
+// are both looked into.
+std::optional<std::string> Resolve(const std::string& current, const std::vector<std::string>& components,
+                                   std::size_t next) {
+    if (next == components.size())
+        return current;
+    const std::string& component = components[next];
+    const std::string separator = next + 1 < components.size() ? "/" : "";
+    if (component == "." || component == "..")
+        return Resolve(current + component + separator, components, next + 1);
+    if (Exists(current + component)) {
+        if (auto found = Resolve(current + component + separator, components, next + 1))
+            return found;
+    }
+    for (const auto& name : CaseMatches(current, component)) {
+        if (name == component)
+            continue;
+        if (auto found = Resolve(current + name + separator, components, next + 1))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::string> ResolvePathIgnoringCase(const std::string& path) {
-    if (path.empty()) {
+    if (!path.empty() && Exists(path))
+        return path;
+    std::vector<std::string> components;
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start)
+            components.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    auto found = components.empty() ? std::nullopt : Resolve(path[0] == '/' ? "/" : "", components, 0);
+    if (!found) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return std::nullopt;
     }
-    if (Exists(path))
-        return path;
-    std::string current = path[0] == '/' ? "/" : "";
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string component = path.substr(start, end - start);
-        start = end + 1;
-        if (component.empty())
-            continue;
-        std::string candidate = current + component;
-        if (component != "." && component != ".." && !Exists(candidate)) {
-            DIR* dir = ::opendir(current.empty() ? "." : current.c_str());
-            if (!dir) {
-                SetLastError(ERROR_FILE_NOT_FOUND);
-                return std::nullopt;
-            }
-            const std::u16string wanted = Utf8ToUtf16Lenient(component);
-            std::optional<std::string> best;
-            while (const dirent* entry = ::readdir(dir)) {
-                const std::string_view name(entry->d_name);
-                if (name == "." || name == ".." || (best && name >= *best))
-                    continue;
-                if (EqualsIgnoreCase(Utf8ToUtf16Lenient(name), wanted))
-                    best = std::string(name);
-            }
-            ::closedir(dir);
-            if (!best) {
-                SetLastError(ERROR_FILE_NOT_FOUND);
-                return std::nullopt;
-            }
-            candidate = current + *best;
-        }
-        current = candidate + "/";
-    }
-    if (path.back() != '/' && current.size() > 1)
-        current.pop_back();
-    return current;
+    if (path.back() == '/')
+        *found += '/';
+    return found;
 }
 
 std::optional<FileIdentity> GetFileIdentity(std::u16string_view path) {

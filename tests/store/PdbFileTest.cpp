@@ -52,6 +52,8 @@ TEST(PdbFileOpen, FailuresLeaveItClosedAndBoxOnlyForSystemErrors) {
     const auto unreadable = Write(dir, "HL_locked.PDB", Guide().Build());
     ::chmod(plat::Utf16ToUtf8(unreadable).c_str(), 0);
     const bool root = ::geteuid() == 0;
+    const auto fifo = dir.path() / "HL_fifo.PDB";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const struct {
         std::u16string path;
@@ -64,6 +66,7 @@ TEST(PdbFileOpen, FailuresLeaveItClosedAndBoxOnlyForSystemErrors) {
         {plat::Utf8ToUtf16Lenient((dir.path() / "gone" / "HL_x.PDB").string()), CPdbFile::FileError, nullptr},
         {plat::Utf8ToUtf16Lenient(dir.path().string()), CPdbFile::FileError, u"Is a directory"},
         {empty, CPdbFile::MappingError, u"No data available"},
+        {plat::Utf8ToUtf16Lenient(fifo.string()), CPdbFile::FileError, u"No such device"},
         {unreadable, root ? CPdbFile::Ok : CPdbFile::FileError, root ? nullptr : u"Permission denied"},
     };
     for (const auto& c : cases) {
@@ -300,6 +303,16 @@ TEST(PdbFileDelete, RemovesTheFileOrReopensItAfterTheError) {
     EXPECT_TRUE(db.Delete());
     EXPECT_FALSE(db.IsOpen());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "cards/HL_del.PDB"));
+
+    // What even root cannot delete: the path has become a folder.
+    ASSERT_EQ(db.Open(Write(dir, "HL_dir.PDB", Guide().Build())), CPdbFile::Ok);
+    std::filesystem::remove(dir.path() / "HL_dir.PDB");
+    std::filesystem::create_directory(dir.path() / "HL_dir.PDB");
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(db.Delete());
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes[0].text, u"Is a directory");
+    EXPECT_FALSE(db.IsOpen()); // the reopen failed too
 }
 
 TEST(ShowLastError, ReportsTheSystemTextOrTheCode) {

@@ -1,0 +1,143 @@
+#include "store/Discovery.h"
+
+#include "tests/store/StoreFixtures.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace store_fixtures;
+using testing_support::MessageBoxRecorder;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+namespace {
+
+// Every device folder points into one temporary folder.
+class Discovery : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string base = dir.path().string();
+    ScopedEnv home{"HOME", base + "/home"};
+    ScopedEnv data{"XDG_DATA_HOME", base + "/data"};
+    ScopedEnv config{"XDG_CONFIG_HOME", base + "/config"};
+    ScopedEnv configDirs{"XDG_CONFIG_DIRS", base + "/etc"};
+    ScopedEnv programFiles{"QUILLORA_PROGRAM_FILES", base + "/share"};
+    ScopedEnv documents{"QUILLORA_DOCUMENTS", base + "/docs"};
+    ScopedEnv media{"QUILLORA_MEDIA_DIRS", base + "/media:" + base + "/nomedia"};
+
+    void Db(const std::string& relative, std::uint16_t order = 0, const std::string& label = "",
+            std::uint16_t format = 5) {
+        authoring::PdbFile file = Guide();
+        authoring::AppInfo app;
+        app.formatVersion = format;
+        app.groupOrder = order;
+        app.groupLabel = label;
+        file.appInfo = app.Build();
+        dir.Write(relative, file.Build());
+    }
+
+    std::vector<std::string> Names() {
+        std::vector<DatabaseInfo> catalogue{{u"stale", u"stale", u"", 0}};
+        Discover(catalogue);
+        std::vector<std::string> names;
+        for (const auto& d : catalogue) {
+            const std::string path = plat::Utf16ToUtf8(d.path);
+            names.push_back(plat::Utf16ToUtf8(d.displayName) + " " + path.substr(base.size()));
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(Discovery, FindsCandidatesInEveryDeviceFolder) {
+    Db("data/quillora/HL_root.PDB");
+    Db("data/quillora/sub/HL_deep.PDB"); // the root is not descended into
+    Db("share/Harbor Lane/HL_pf.pdb");
+    Db("share/Kestrelon/x/y/hl_kes.PDB");
+    Db("share/Other/HL_other.PDB");
+    Db("docs/trips/hl_guide.pdb");
+    Db("docs/HL_.PDB");
+    Db("docs/HL.PDB");
+    Db("docs/HL_x.PDB.bak");
+    Db("docs/HL_dir.PDB/HL_inside.PDB");
+    Db("docs/HL_new.PDB", 0, "", 6);
+    Db("media/Card/HL_card.PDB");
+    Db("media/Card/Maps/HL_maps.PDB");           // a card's own folder is flat
+    Db("media/Card/harbor lane/Maps/HL_hl.PDB"); // folder names match in any case
+    Db("media/Card/palm/LAUNCHER/HL_palm.PDB");
+    Db("media/Card/Palm/Programs/Kestrelon/HL_pp.PDB");
+    Db("media/HL_loose.PDB"); // a file in the media folder is no card
+    dir.Write("docs/HL_broken.PDB", std::string("not a database"));
+
+    MessageBoxRecorder boxes;
+    const std::vector<std::string> expected = {
+        " /docs/HL_.PDB",
+        "card /media/Card/HL_card.PDB",
+        "guide /docs/trips/hl_guide.pdb",
+        "hl /media/Card/harbor lane/Maps/HL_hl.PDB",
+        "inside /docs/HL_dir.PDB/HL_inside.PDB",
+        "kes /share/Kestrelon/x/y/hl_kes.PDB",
+        "new /docs/HL_new.PDB",
+        "palm /media/Card/palm/LAUNCHER/HL_palm.PDB",
+        "pf /share/Harbor Lane/HL_pf.pdb",
+        "pp /media/Card/Palm/Programs/Kestrelon/HL_pp.PDB",
+        "root /data/quillora/HL_root.PDB",
+    };
+    // The folder named like a candidate is descended into, never opened: no box.
+    EXPECT_EQ(Names(), expected);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Discovery, SortsByGroupOrderThenByCodeUnits) {
+    Db("docs/HL_apple.PDB", 1, "Fruit");
+    Db("docs/HL_Zoo.PDB", 1, "Places");
+    Db("docs/HL_Ab.PDB", 1);
+    Db("docs/HL_A.PDB", 1);
+    Db("docs/HL_last.PDB", 2);
+    Db("docs/HL_first.PDB", 0);
+    std::vector<DatabaseInfo> catalogue;
+    Discover(catalogue);
+    std::vector<std::u16string> names;
+    for (const auto& d : catalogue)
+        names.push_back(d.displayName);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"first", u"A", u"Ab", u"Zoo", u"apple", u"last"}));
+    EXPECT_EQ(catalogue[3].groupLabel, u"Places");
+    EXPECT_EQ(catalogue[3].groupOrder, 1);
+}
+
+TEST_F(Discovery, TopDirStandsInWhenNoProgramFilesFolderIsKnown) {
+    Db("data/quillora/Apps/Kestrelon/HL_top.PDB");
+    Db("share/Kestrelon/HL_pf.PDB");
+    dir.Write("etc/quillora/registry.reg",
+              std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\PMail\\Attachments]\n\"TopDir\"=\"\\\\Apps\"\n"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"pf /share/Kestrelon/HL_pf.PDB"}));
+    ScopedEnv none("QUILLORA_PROGRAM_FILES", "");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"top /data/quillora/Apps/Kestrelon/HL_top.PDB"}));
+}
+
+TEST_F(Discovery, LinksThatLoopAreNotFollowedForever) {
+    Db("docs/a/HL_once.PDB");
+    std::filesystem::create_directory_symlink(dir.path() / "docs", dir.path() / "docs/a/up");
+    std::filesystem::create_directory_symlink(dir.path() / "docs/a", dir.path() / "docs/a/self");
+    Db("other/HL_linked.PDB");
+    std::filesystem::create_directory_symlink(dir.path() / "other", dir.path() / "docs/a/other");
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"linked /docs/a/other/HL_linked.PDB", "once /docs/a/HL_once.PDB"}));
+}
+
+TEST_F(Discovery, NothingAnywhereGivesAnEmptyCatalogue) {
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST(DiscoveryNames, CandidatesNeedPrefixAndExtensionInAnyCase) {
+    const struct {
+        const char16_t* name;
+        bool candidate;
+    } cases[] = {{u"HL_.PDB", true},   {u"hl_a.pdb", true},  {u"Hl_a.PdB", true},
+                 {u"HL.PDB", false},   {u"HL_PDB", false},   {u"HL_a.PDB.bak", false},
+                 {u"XL_a.PDB", false}, {u"HL_a.PDF", false}, {u"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCandidateName(c.name), c.candidate) << plat::Utf16ToUtf8(c.name);
+}
