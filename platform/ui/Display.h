@@ -1,0 +1,70 @@
+// The seam between the window system and the host: a backend shows the
+// device's frame, turns host input into stylus and key events, and blocks the
+// user-interface thread until input arrives or a message is posted.
+//
+// It does not know windows, messages or painting; the window system composes
+// the whole device screen into one frame and hands over what changed.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace plat {
+
+// A view of the composed device screen: 0x00RRGGBB pixels, stride in pixels.
+struct FrameView {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+struct InputEvent {
+    enum class Kind { StylusDown, StylusMove, StylusUp, KeyDown, KeyUp, Char };
+    Kind kind = Kind::StylusDown;
+    POINT pt;              // device screen coordinates (stylus)
+    UINT vk = 0;           // virtual key (keys)
+    char16_t ch = 0;       // character (Char)
+    bool translate = true; // KeyDown: TranslateMessage may make a WM_CHAR
+};
+
+enum class CursorShape { Arrow, Wait };
+
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual const char* Name() const = 0;
+    // Shows the rectangles of the frame that changed since the last call.
+    virtual void Present(const FrameView& frame, std::span<const RECT> changed) = 0;
+    // Blocks until host input was handed to the window system (PushInput),
+    // Wake was called, or timeoutMs passed (negative: no limit). Returns
+    // false when it has nothing left to give and will not block (a headless
+    // run whose script is done).
+    virtual bool Wait(int timeoutMs) = 0;
+    // Thread-safe: ends a Wait in progress or makes the next one return.
+    virtual void Wake() = 0;
+    virtual void SetCursorShape(CursorShape shape) = 0;
+    // Goes to the background (the desktop comes to the front) or back.
+    virtual void SetBackground(bool background) = 0;
+};
+
+// Installs the display the window system uses and returns the previous one.
+// The window system starts with none (input only by PushInput, frames kept).
+std::unique_ptr<Display> SetDisplay(std::unique_ptr<Display> display);
+Display* GetDisplay();
+
+// Hands one host event to the window system (the user-interface thread's
+// backend or a test). Thread-safe.
+void PushInput(const InputEvent& event);
+
+// The composed device screen as it stands.
+FrameView GetFrame();
+
+// Destroys every window and empties the queue (tests, and the tool between
+// runs). Registered classes stay.
+void ResetWindowSystem();
+
+} // namespace plat

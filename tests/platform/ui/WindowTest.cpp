@@ -1,0 +1,319 @@
+#include "platform/kernel/LastError.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/WindowImpl.h"
+#include "tests/platform/ui/UiFixture.h"
+
+#include <thread>
+
+using namespace plat;
+using namespace uitest;
+using plat::backends::PumpUntilIdle;
+
+class WindowTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        Recorder::Register();
+    }
+};
+
+TEST_F(WindowTest, DestroyedHandleIsRefusedAndNotReused) {
+    const Hwnd w = TopLevel(0, 0, 50, 50);
+    ASSERT_TRUE(IsWindow(w));
+    ASSERT_TRUE(DestroyWindow(w));
+    EXPECT_FALSE(IsWindow(w));
+    SetLastError(0);
+    EXPECT_FALSE(SetWindowTextW(w, u"x"));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 0);
+    EXPECT_FALSE(PostMessageW(w, WM_USER, 0, 0));
+    // The next window takes the slot with a new generation.
+    const Hwnd again = TopLevel(0, 0, 50, 50);
+    EXPECT_NE(again, w);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(again.value & 1, 0u); // bit 0 stays free for SetForegroundWindow's form
+}
+
+TEST_F(WindowTest, MoveSendsPositionThenSizeBeforeReturning) {
+    const Hwnd w = TopLevel(0, 0, 100, 100);
+    Recorder::Log().clear();
+    MoveWindow(w, 10, 20, 120, 80, TRUE);
+    const auto msgs = Recorder::MessagesFor(w);
+    ASSERT_GE(msgs.size(), 2u);
+    auto pos = std::find(msgs.begin(), msgs.end(), WM_WINDOWPOSCHANGED);
+    auto size = std::find(msgs.begin(), msgs.end(), WM_SIZE);
+    ASSERT_NE(pos, msgs.end());
+    ASSERT_NE(size, msgs.end());
+    EXPECT_LT(pos, size);
+    const auto& sizeMsg = *std::find_if(Recorder::Log().begin(), Recorder::Log().end(),
+                                        [&](const Logged& l) { return l.message == WM_SIZE; });
+    EXPECT_EQ(LOWORD(WPARAM(sizeMsg.lParam)), 120);
+    EXPECT_EQ(HIWORD(WPARAM(sizeMsg.lParam)), 80);
+    // Nothing changed: the record says so.
+    WINDOWPOS seen;
+    Recorder::Hook() = [&](Hwnd, UINT m, WPARAM, LPARAM l, LRESULT&) {
+        if (m == WM_WINDOWPOSCHANGED)
+            seen = *reinterpret_cast<const WINDOWPOS*>(l);
+        return false;
+    };
+    MoveWindow(w, 10, 20, 120, 80, TRUE);
+    EXPECT_EQ(seen.flags & (SWP_NOSIZE | SWP_NOMOVE), SWP_NOSIZE | SWP_NOMOVE);
+}
+
+TEST_F(WindowTest, VerticalScrollStyleNarrowsClientAtOnce) {
+    const Hwnd w = TopLevel(0, 0, 100, 100);
+    RECT before, after;
+    GetClientRect(w, &before);
+    SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_VSCROLL);
+    GetClientRect(w, &after);
+    EXPECT_EQ(after.right, before.right - GetSystemMetrics(SM_CXVSCROLL));
+    SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) & ~LONG_PTR(WS_VSCROLL));
+    GetClientRect(w, &after);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(WindowTest, OwnedWindowsStayAboveOwnerAndDieFirst) {
+    const Hwnd owner = TopLevel(0, 0, 100, 100);
+    const Hwnd owned = TopLevel(10, 10, 50, 50, owner);
+    const Hwnd other = TopLevel(0, 0, 100, 100);
+    ShowWindow(owned, SW_SHOW);
+    ShowWindow(owner, SW_SHOW);
+    ShowWindow(other, SW_SHOW);
+    SetActiveWindow(owner); // the owner comes up, its pop-up above it
+    EXPECT_EQ(FindWindowW(u"TestRecorder", nullptr), owned);
+    EXPECT_EQ(GetWindow(owned, GW_HWNDNEXT), owner);
+
+    Recorder::Log().clear();
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(owned));
+    std::vector<Hwnd> destroyed;
+    for (const auto& l : Recorder::Log())
+        if (l.message == WM_DESTROY)
+            destroyed.push_back(l.hwnd);
+    EXPECT_EQ(destroyed, (std::vector<Hwnd>{owned, owner}));
+}
+
+TEST_F(WindowTest, ChildrenGetDestroyAfterParentAndFinalMessageLast) {
+    const Hwnd parent = TopLevel(0, 0, 100, 100);
+    const Hwnd child = Child(parent, 5, 0, 0, 10, 10);
+    Recorder::Log().clear();
+    DestroyWindow(parent);
+    std::vector<std::pair<Hwnd, UINT>> order;
+    for (const auto& l : Recorder::Log())
+        if (l.message == WM_DESTROY || l.message == WM_NCDESTROY)
+            order.push_back({l.hwnd, l.message});
+    const std::vector<std::pair<Hwnd, UINT>> expected{
+        {parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(WindowTest, WindowTakingActivationBackFromItsDeactivationSettles) {
+    const Hwnd home = TopLevel(0, 0, 100, 100);
+    const Hwnd cover = TopLevel(0, 0, 100, 100, home);
+    int grabs = 0;
+    Recorder::Hook() = [&](Hwnd h, UINT m, WPARAM w, LPARAM, LRESULT&) {
+        if (h == cover && m == WM_ACTIVATE && LOWORD(w) == WA_INACTIVE) {
+            ++grabs;
+            SetActiveWindow(cover);
+        }
+        return false;
+    };
+    ShowWindow(cover, SW_SHOW);
+    ShowWindow(home, SW_SHOW);
+    EXPECT_EQ(GetActiveWindow(), cover);
+    EXPECT_EQ(grabs, 1);
+    SetActiveWindow(home);
+    EXPECT_EQ(GetActiveWindow(), cover);
+
+    // Two windows that both take it back: cut after a few rounds.
+    const Hwnd a = TopLevel(0, 0, 10, 10);
+    const Hwnd b = TopLevel(0, 0, 10, 10);
+    Recorder::Hook() = [&](Hwnd h, UINT m, WPARAM w, LPARAM, LRESULT&) {
+        if ((h == a || h == b) && m == WM_ACTIVATE && LOWORD(w) == WA_INACTIVE)
+            SetActiveWindow(h);
+        return false;
+    };
+    ShowWindow(a, SW_SHOW);
+    ShowWindow(b, SW_SHOW);
+    const Hwnd settled = GetActiveWindow();
+    EXPECT_TRUE(settled == a || settled == b);
+}
+
+TEST_F(WindowTest, FocusIntoAnotherTopLevelActivatesItAndKillsOldFocus) {
+    const Hwnd first = TopLevel(0, 0, 100, 100, {}, WS_VISIBLE);
+    const Hwnd edit = Child(first, 1, 0, 0, 10, 10);
+    const Hwnd second = TopLevel(0, 0, 100, 100, {}, WS_VISIBLE);
+    const Hwnd list = Child(second, 2, 0, 0, 10, 10);
+    SetFocus(edit);
+    EXPECT_EQ(GetActiveWindow(), first);
+    Recorder::Log().clear();
+    EXPECT_EQ(SetFocus(list), edit);
+    EXPECT_EQ(GetActiveWindow(), second);
+    EXPECT_EQ(GetFocus(), list);
+    EXPECT_EQ(Recorder::Count(edit, WM_KILLFOCUS), 1);
+    EXPECT_GE(Recorder::Count(list, WM_SETFOCUS), 1);
+    EXPECT_GE(Recorder::Count(first, WM_ACTIVATE), 1);
+    // A disabled window takes no focus.
+    EnableWindow(edit, FALSE);
+    EXPECT_EQ(SetFocus(edit), Hwnd());
+    EXPECT_EQ(GetFocus(), list);
+}
+
+TEST_F(WindowTest, PostFromWorkerWakesBlockedGetMessage) {
+    const Hwnd w = TopLevel(0, 0, 10, 10);
+    display->SetStarveLimit(5000);
+    std::thread worker([w] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PostMessageW(w, 1025, 7, 0);
+    });
+    MSG msg;
+    ASSERT_TRUE(GetMessageW(&msg, Hwnd(), 0, 0));
+    worker.join();
+    EXPECT_EQ(msg.hwnd, w);
+    EXPECT_EQ(msg.message, 1025u);
+    EXPECT_EQ(msg.wParam, 7u);
+}
+
+TEST_F(WindowTest, PeekWithWindowFilterSeesKeysOfItsChildren) {
+    const Hwnd screen = TopLevel(0, 0, 100, 100, {}, WS_VISIBLE);
+    const Hwnd view = Child(screen, 1, 0, 0, 100, 100);
+    const Hwnd other = TopLevel(0, 0, 100, 100);
+    SetFocus(view);
+    PostMessageW(other, WM_USER, 0, 0);
+    backends::Key(VK_DOWN);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, screen, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
+    EXPECT_EQ(msg.hwnd, view);
+    EXPECT_EQ(msg.wParam, VK_DOWN);
+    EXPECT_FALSE(PeekMessageW(&msg, other, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
+    // Removing through the filter leaves the other window's message.
+    while (PeekMessageW(&msg, screen, 0, 0, PM_REMOVE) && msg.message != WM_PAINT) {
+    }
+    ASSERT_TRUE(PeekMessageW(&msg, Hwnd(), 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, other);
+}
+
+namespace {
+
+struct KeyEater : CMessageFilter {
+    BOOL PreTranslateMessage(MSG* msg) override { return msg->message == WM_KEYDOWN && msg->wParam == 'A'; }
+};
+
+} // namespace
+
+TEST_F(WindowTest, FilterConsumingKeyDownLeavesNoCharacter) {
+    const Hwnd w = TopLevel(0, 0, 100, 100, {}, WS_VISIBLE);
+    SetFocus(w);
+    CMessageLoop loop;
+    KeyEater eater;
+    loop.AddMessageFilter(&eater);
+    backends::Key('A');
+    backends::Key('B');
+    display->Then([] { PostQuitMessage(3); });
+    Recorder::Log().clear();
+    EXPECT_EQ(loop.Run(), 3);
+    std::vector<WPARAM> chars;
+    for (const auto& l : Recorder::Log())
+        if (l.message == WM_CHAR)
+            chars.push_back(l.wParam);
+    EXPECT_EQ(chars, (std::vector<WPARAM>{'b'}));
+}
+
+TEST_F(WindowTest, StylusGoesToTheDeepestWindowThatTakesIt) {
+    struct Case {
+        DWORD style;
+        const char16_t* cls;
+        bool childGetsIt;
+    };
+    const Case cases[] = {
+        {0, u"STATIC", false},        // plain static: the tap goes through to the dialog
+        {SS_NOTIFY, u"STATIC", true}, // notify static: it takes it
+        {0, u"TestRecorder", true},   // any other control takes it
+        {WS_DISABLED, u"TestRecorder", false},
+    };
+    for (const Case& c : cases) {
+        const Hwnd dlg = TopLevel(0, 0, 100, 100, {}, WS_VISIBLE);
+        const Hwnd child = Child(dlg, 1014, 0, 0, 100, 100, c.style, c.cls);
+        Recorder::Log().clear();
+        backends::Tap(50, 50);
+        PumpUntilIdle();
+        EXPECT_EQ(Recorder::Count(child, WM_LBUTTONUP), c.childGetsIt ? 1 : 0) << int(c.style);
+        EXPECT_EQ(Recorder::Count(dlg, WM_LBUTTONUP), c.childGetsIt ? 0 : 1) << int(c.style);
+        DestroyWindow(dlg);
+    }
+}
+
+TEST_F(WindowTest, DragStaysWithTheWindowThatWasPressed) {
+    const Hwnd dlg = TopLevel(0, 0, 100, 100, {}, WS_VISIBLE);
+    const Hwnd view = Child(dlg, 1, 0, 50, 100, 50);
+    Recorder::Log().clear();
+    backends::Drag(50, 60, 50, 10, 2); // ends above the view
+    PumpUntilIdle();
+    std::vector<Logged> seen;
+    for (const auto& l : Recorder::Log())
+        if (l.hwnd == view && (l.message == WM_MOUSEMOVE || l.message == WM_LBUTTONUP))
+            seen.push_back(l);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.back().message, WM_LBUTTONUP);
+    EXPECT_EQ(HIWORD(WPARAM(seen.back().lParam)), 0); // held at the edge, never wrapped
+}
+
+TEST_F(WindowTest, UserMessagesMeanNothingToDefaultProcessing) {
+    const Hwnd w = TopLevel(0, 0, 100, 100);
+    EXPECT_EQ(DefWindowProcW(w, 1025, 1, 2), 0);
+    EXPECT_EQ(DefWindowProcW(w, 1026, 1, 2), 0);
+}
+
+namespace {
+
+class Counter : public CWindowImpl {
+public:
+    BOOL ProcessWindowMessage(Hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) override {
+        if (message == WM_USER) {
+            ++users;
+            result = 42;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    void OnFinalMessage(Hwnd) override { finals++; }
+    int users = 0;
+    int finals = 0;
+};
+
+} // namespace
+
+TEST_F(WindowTest, AttachedObjectSeesMessagesFirstAndGetsTheFinalMessage) {
+    const Hwnd dlg = TopLevel(0, 0, 100, 100);
+    const Hwnd ctl = Child(dlg, 1, 0, 0, 10, 10);
+    Counter counter;
+    ASSERT_TRUE(counter.Attach(ctl));
+    EXPECT_EQ(SendMessageW(ctl, WM_USER, 0, 0), 42);
+    Recorder::Log().clear();
+    SendMessageW(ctl, WM_USER + 5, 0, 0); // not handled: reaches the old procedure
+    EXPECT_EQ(Recorder::Count(ctl, WM_USER + 5), 1);
+    DestroyWindow(dlg);
+    EXPECT_EQ(counter.finals, 1);
+    EXPECT_FALSE(counter.m_hWnd);
+}
+
+TEST_F(WindowTest, PaintComesWhenTheQueueIsEmptyAndUpdateWindowPaintsAtOnce) {
+    const Hwnd w = TopLevel(0, 0, 100, 100, {}, WS_VISIBLE);
+    PumpUntilIdle();
+    Recorder::Log().clear();
+    InvalidateRect(w, nullptr, TRUE);
+    PostMessageW(w, WM_USER, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, Hwnd(), 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER); // posted messages come first
+    ASSERT_TRUE(PeekMessageW(&msg, Hwnd(), 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_PAINT);
+    // Taking WM_PAINT does not validate.
+    ASSERT_TRUE(PeekMessageW(&msg, Hwnd(), 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_PAINT);
+    UpdateWindow(w);
+    EXPECT_EQ(Recorder::Count(w, WM_PAINT), 1);
+    EXPECT_FALSE(PeekMessageW(&msg, Hwnd(), 0, 0, PM_NOREMOVE));
+}
