@@ -9,6 +9,5 @@ namespace tools {
 
 void AddStoreCommands(CLI::App& app, int& exitCode);
 void AddSearchCommands(CLI::App& app, int& exitCode);
-void AddSettingsCommand(CLI::App& app, int& exitCode);
 
 } // namespace tools

@@ -8,7 +8,6 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     tools::AddStoreCommands(app, exitCode);
     tools::AddSearchCommands(app, exitCode);
-    tools::AddSettingsCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
