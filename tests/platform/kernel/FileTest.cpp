@@ -1,0 +1,85 @@
+#include "platform/kernel/File.h"
+
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/Text.h"
+#include "tests/support/TempDir.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace plat;
+using testing_support::TempDir;
+
+namespace {
+std::u16string U(const std::filesystem::path& p) {
+    return Utf8ToUtf16Lenient(p.string());
+}
+
+HANDLE OpenRead(const std::u16string& path) {
+    return CreateFileForMappingW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_RANDOM_ACCESS, HANDLE());
+}
+} // namespace
+
+TEST(File, MapsTheWholeFileAndOutlivesTheFileHandle) {
+    TempDir dir;
+    const auto path = dir.Write("Sub/Data.bin", std::string("hello mapping"));
+    // Components that differ only in case still find the file.
+    const HANDLE file = OpenRead(U(dir.path() / "sub/DATA.BIN"));
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info;
+    ASSERT_TRUE(GetFileInformationByHandle(file, &info));
+    EXPECT_EQ(info.nFileSizeLow, 13u);
+    EXPECT_EQ(info.nFileSizeHigh, 0u);
+
+    const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_TRUE(mapping);
+    EXPECT_TRUE(CloseHandle(file));
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::memcmp(view, "hello mapping", 13), 0);
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_FALSE(UnmapViewOfFile(view));
+    EXPECT_TRUE(CloseHandle(mapping));
+
+    // Closed handles are refused, also after their slot is reused.
+    EXPECT_FALSE(CloseHandle(file));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    const HANDLE again = OpenRead(U(path));
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(GetFileInformationByHandle(file, &info));
+    EXPECT_FALSE(CreateFileMappingW(again, nullptr, 4 /* read-write */, 0, 0, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(CloseHandle(again));
+}
+
+TEST(File, FailuresLeaveErrorsWithTexts) {
+    TempDir dir;
+    const auto empty = dir.Write("empty", std::string());
+    EXPECT_EQ(OpenRead(U(dir.path() / "missing")), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(OpenRead(U(dir.path() / "nofolder/missing")), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(OpenRead(U(dir.path())), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(EISDIR));
+    EXPECT_EQ(OpenRead(std::u16string(u"a\0b", 3)), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    const HANDLE file = OpenRead(U(empty));
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_EMPTY_FILE);
+    EXPECT_TRUE(SystemErrorText(ERROR_EMPTY_FILE).has_value());
+    CloseHandle(file);
+}
+
+TEST(File, DeleteRemovesFilesOnly) {
+    TempDir dir;
+    const auto path = dir.Write("a/HL_x.PDB", std::string("x"));
+    EXPECT_FALSE(DeleteFileW(U(dir.path() / "a")));
+    EXPECT_EQ(GetLastError(), DWORD(EISDIR));
+    EXPECT_TRUE(DeleteFileW(U(dir.path() / "A/hl_x.pdb")));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(DeleteFileW(U(path)));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
