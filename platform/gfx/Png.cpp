@@ -16,10 +16,14 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void NoFlush(png_structp) {}
 
+// Problems are answered by the return value, not printed.
+void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Ignore(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; nothing with a destructor lives between
 // setjmp and the calls that may jump.
 bool Encode(const Surface& surface, std::vector<std::uint8_t>& out, std::vector<png_byte>& row) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -48,7 +52,7 @@ bool Encode(const Surface& surface, std::vector<std::uint8_t>& out, std::vector<
 }
 
 bool Decode(std::FILE* file, Surface& out, std::vector<png_byte>& row) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
