@@ -34,6 +34,9 @@ struct PdbFile {
     Bytes appInfo;    // placed right after the record list
     std::vector<Record> records;
 
+    // Empty when the records cannot be addressed (more than 65535 of them,
+    // or offsets past 4 GB); WriteTo then writes nothing and fails. WriteTo
+    // writes "<path>.part" and renames it, so a failure leaves no torn file.
     Bytes Build() const;
     bool WriteTo(const std::string& path) const;
 };
