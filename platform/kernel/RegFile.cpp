@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -531,6 +532,8 @@ int ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& out) 
 
 namespace {
 
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
+
 int MakeFolders(const fs::path& folder) {
     if (folder.empty())
         return 0;
@@ -559,6 +562,24 @@ int WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(std::size_t(n));
     }
     return 0;
+}
+
+// Temporary files of writers that were killed before their rename. Only
+// old ones go: a younger one may belong to a writer still at work.
+void RemoveStaleTemporaries(const fs::path& path) {
+    const std::string prefix = "." + path.filename().string() + ".";
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::error_code timeError;
+        const auto written = fs::last_write_time(it->path(), timeError);
+        if (!timeError && now - written > kStaleTemporaryAge && it->is_regular_file(timeError))
+            fs::remove(it->path(), timeError);
+    }
 }
 
 } // namespace
@@ -602,6 +623,7 @@ int ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
         ::fsync(dir);
         ::close(dir);
     }
+    RemoveStaleTemporaries(path);
     return 0;
 }
 

@@ -64,6 +64,10 @@ LONG LoadHive(Hkey root, std::shared_ptr<Hive>& out) {
     const int e = ReadWholeFile(path, kRegMaxFileBytes, text);
     if (e != 0 && e != ENOENT)
         return LONG(e);
+    // A UTF-16 file would come back as a mix of encodings: leave it alone.
+    if (e == 0 && text.size() >= 2 &&
+        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+        return EILSEQ;
     if (e == 0)
         hive->doc.Parse(text);
     cached = hive;

@@ -5,6 +5,7 @@
 #include "platform/kernel/RegFile.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -403,6 +404,12 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverReplaced) {
     std::filesystem::create_directory(UserFile());
     EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"K", 0, KEY_ALL_ACCESS, &k, nullptr), EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory(UserFile()));
+
+    std::filesystem::remove(UserFile());
+    const std::string utf16("\xFF\xFE[\0H\0", 6);
+    dir.Write("config/quillora/registry.reg", utf16);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"K", 0, KEY_ALL_ACCESS, &k, nullptr), EILSEQ);
+    EXPECT_EQ(ReadText(UserFile()), utf16);
 }
 
 TEST_F(RegistryTest, AFailedWriteLeavesFileAndValueAsTheyWere) {
@@ -518,4 +525,22 @@ TEST_F(RegistryTest, SurvivesAKillDuringASave) {
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
     EXPECT_GT(lastSeen, 0u);
+
+    // Killed writers leave temporary files; the next save clears the old ones.
+    const auto folder = UserFile().parent_path();
+    dir.Write(std::filesystem::relative(folder / ".registry.reg.zzzzzz", dir.path()).string(), "stale");
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path() != UserFile())
+            std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() -
+                                                           std::chrono::hours(1));
+    const std::string fresh = (folder / ".registry.reg.abcdef").string();
+    dir.Write(std::filesystem::relative(fresh, dir.path()).string(), "in progress");
+    Hkey k = Create(u"Crash");
+    EXPECT_EQ(Set(k, u"Done", REG_DWORD, {1, 0, 0, 0}), 0);
+    RegCloseKey(k);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".registry.reg.abcdef", "registry.reg"}));
 }
