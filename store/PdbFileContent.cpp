@@ -1,5 +1,6 @@
 // The store operations that interpret the content format: sibling chains,
 // the Index list and record titles.
+#include "store/BigEndian.h"
 #include "store/PdbFile.h"
 
 namespace {
@@ -14,11 +15,15 @@ bool CPdbFile::GetChain(std::uint32_t start, std::vector<std::uint32_t>& chain) 
     // A damaged file may link records into a loop; no honest chain is longer
     // than the record list.
     while (index != kNoRecord && chain.size() < recordCount) {
-        if (!GetRecord(index))
+        std::uint32_t size = 0;
+        const std::uint8_t* record = GetRecord(index, nullptr, &size);
+        if (!record)
             break;
         chain.push_back(index);
-        std::uint16_t next = kNoRecord16;
-        if (!ReadRecordU16(index, kNextField, &next) || next == kNoRecord16)
+        if (size < kNextField + 2)
+            break;
+        const std::uint16_t next = store::ReadU16BE(record + kNextField);
+        if (next == kNoRecord16)
             break;
         index = next;
     }
@@ -29,8 +34,7 @@ bool CPdbFile::GetIndexList(std::vector<std::uint32_t>& list) const {
     list.clear();
     std::uint8_t previous = 0;
     for (std::uint32_t i = 0; i < recordCount; ++i) {
-        std::uint8_t kind = 0;
-        GetRecord(i, &kind);
+        const std::uint8_t kind = view[kHeaderSize + kRecordEntrySize * i + 4];
         if (kind == RecordKind::LeafCategory) {
             list.push_back(i);
         } else if (kind == RecordKind::Entry) {
