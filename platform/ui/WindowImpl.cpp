@@ -27,6 +27,13 @@ WNDPROC CWindowImpl::GetWindowProc() {
 
 void CWindowImpl::OnFinalMessage(Hwnd) {}
 
+void CWindowImpl::Register(Hwnd hwnd) {
+    Objects()[hwnd] = this;
+}
+void CWindowImpl::Unregister(Hwnd hwnd) {
+    Objects().erase(hwnd);
+}
+
 CWindowImpl* CWindowImpl::FromHandle(Hwnd hwnd) {
     auto it = Objects().find(hwnd);
     return it == Objects().end() ? nullptr : it->second;
@@ -68,7 +75,9 @@ Hwnd CWindowImpl::Create(std::u16string_view className, Hwnd parent, const RECT&
 }
 
 LRESULT CWindowImpl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    return CallWindowProcW(previousProc ? previousProc : DefWindowProcW, m_hWnd, message, wParam, lParam);
+    if (!previousProc)
+        return 0;
+    return CallWindowProcW(previousProc, m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWindowImpl::DefWindowProc() {

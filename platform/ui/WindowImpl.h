@@ -37,7 +37,8 @@ public:
     Hwnd Create(std::u16string_view className, Hwnd parent, const RECT& rect, std::u16string_view text,
                 DWORD style, DWORD exStyle = 0, int id = 0, void* param = nullptr);
 
-    // The previous procedure's answer (DefWindowProcW for own classes).
+    // The previous procedure's answer (DefWindowProcW for own classes; for
+    // a dialog object, FALSE: default dialog processing follows).
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT DefWindowProc();
 
@@ -53,9 +54,11 @@ protected:
     // The message being handled (for DefWindowProc()).
     const MSG* currentMsg = nullptr;
 
+    void Register(Hwnd hwnd);
+    void Unregister(Hwnd hwnd);
+
 private:
     static LRESULT WindowProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    friend class CDialogImplBase;
 };
 
 } // namespace plat
