@@ -1,0 +1,238 @@
+#include "platform/backends/SdlDisplay.h"
+
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Messages.h"
+
+#include <SDL.h>
+#include <atomic>
+
+namespace plat::backends {
+
+namespace {
+
+UINT KeyOf(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z)
+        return UINT('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9)
+        return UINT('0' + (k - SDLK_0));
+    switch (k) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+        return VK_ESCAPE;
+    case SDLK_BACKSPACE:
+        return VK_BACK; // the window system makes it Back outside text fields
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_DELETE:
+        return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return VK_CONTROL;
+    case SDLK_F8:
+    case SDLK_KP_MULTIPLY:
+        return VK_F8;
+    case SDLK_F9:
+        return VK_F9;
+    default:
+        return 0;
+    }
+}
+
+class SdlDisplay final : public Display {
+public:
+    bool Open() {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return false;
+        const ScreenProfile& p = GetScreenProfile();
+        window = SDL_CreateWindow("Quillora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, p.width,
+                                  p.height, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+        if (!window)
+            return false;
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!renderer)
+            return false;
+        SDL_RenderSetLogicalSize(renderer, p.width, p.height);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, p.width,
+                                    p.height);
+        if (!texture)
+            return false;
+        wakeEvent = SDL_RegisterEvents(1);
+        SDL_StartTextInput();
+        return true;
+    }
+    ~SdlDisplay() override {
+        if (waitCursor)
+            SDL_FreeCursor(waitCursor);
+        if (texture)
+            SDL_DestroyTexture(texture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    const char* Name() const override { return "sdl"; }
+
+    void Present(const FrameView& frame, std::span<const RECT> changed) override {
+        for (const RECT& r : changed) {
+            const SDL_Rect rect{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
+            if (rect.w <= 0 || rect.h <= 0)
+                continue;
+            SDL_UpdateTexture(texture, &rect, frame.pixels + std::size_t(r.top) * frame.stride + r.left,
+                              frame.stride * 4);
+        }
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+
+    bool Wait(int timeoutMs) override {
+        SDL_Event e;
+        const int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+        if (!got)
+            return true;
+        do {
+            Handle(e);
+        } while (SDL_PollEvent(&e));
+        return true;
+    }
+
+    void Wake() override {
+        if (pendingWake.exchange(true))
+            return;
+        SDL_Event e{};
+        e.type = wakeEvent;
+        SDL_PushEvent(&e);
+    }
+
+    void SetCursorShape(CursorShape shape) override {
+        if (shape == CursorShape::Wait) {
+            if (!waitCursor)
+                waitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+            SDL_SetCursor(waitCursor);
+        } else {
+            SDL_SetCursor(SDL_GetDefaultCursor());
+        }
+    }
+
+    void SetBackground(bool background) override {
+        if (background) {
+            SDL_MinimizeWindow(window);
+        } else {
+            SDL_RestoreWindow(window);
+            SDL_RaiseWindow(window);
+        }
+    }
+
+private:
+    void Handle(const SDL_Event& e) {
+        InputEvent in;
+        switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT)
+                return;
+            in.kind =
+                e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::StylusDown : InputEvent::Kind::StylusUp;
+            in.pt = POINT{e.button.x, e.button.y};
+            PushInput(in);
+            return;
+        case SDL_MOUSEMOTION:
+            if (!(e.motion.state & SDL_BUTTON_LMASK))
+                return;
+            in.kind = InputEvent::Kind::StylusMove;
+            in.pt = POINT{e.motion.x, e.motion.y};
+            PushInput(in);
+            return;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const UINT vk = KeyOf(e.key.keysym.sym);
+            if (!vk)
+                return;
+            in.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+            in.vk = vk;
+            // Printable keys bring their character through SDL_TEXTINPUT.
+            const bool printable = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE;
+            in.translate = !printable || (e.key.keysym.mod & KMOD_CTRL);
+            PushInput(in);
+            return;
+        }
+        case SDL_TEXTINPUT: {
+            const std::u16string text = [&] {
+                std::u16string out;
+                const unsigned char* s = reinterpret_cast<const unsigned char*>(e.text.text);
+                while (*s) {
+                    char32_t c = *s;
+                    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+                    c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
+                    ++s;
+                    for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s)
+                        c = (c << 6) | (*s & 0x3F);
+                    if (c < 0x10000)
+                        out.push_back(char16_t(c));
+                }
+                return out;
+            }();
+            for (char16_t c : text) {
+                in.kind = InputEvent::Kind::Char;
+                in.ch = c;
+                PushInput(in);
+            }
+            return;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                SDL_RenderPresent(renderer);
+            return;
+        case SDL_QUIT:
+            PostQuitMessage(0);
+            return;
+        default:
+            if (e.type == wakeEvent)
+                pendingWake = false;
+            return;
+        }
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_Cursor* waitCursor = nullptr;
+    Uint32 wakeEvent = 0;
+    std::atomic<bool> pendingWake{false};
+};
+
+} // namespace
+
+std::unique_ptr<Display> CreateSdlDisplay() {
+    auto display = std::make_unique<SdlDisplay>();
+    if (!display->Open())
+        return nullptr;
+    return display;
+}
+
+} // namespace plat::backends
