@@ -189,42 +189,89 @@ std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, st
 #endif
 
 #if defined(QUILLORA_HAVE_AVX2_TARGET)
-// Blocks of 64 start positions (two vectors of 32) under the same rule as the
-// SSE2 scan; the rest goes to it.
-__attribute__((target("avx2"))) std::size_t RecordMatch::FindAvx2(const std::uint8_t* data,
-                                                                  std::size_t size) const {
-    const std::size_t L = pattern.size();
+namespace {
+
+// 32 start positions: a bit for each whose two probe bytes match.
+template<bool Fold>
+__attribute__((target("avx2"), always_inline)) inline __m256i
+Candidates32(const std::uint8_t* p1, const std::uint8_t* p2, __m256i t1, __m256i m1, __m256i t2, __m256i m2) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2));
+    if constexpr (Fold) {
+        a = _mm256_or_si256(a, m1);
+        b = _mm256_or_si256(b, m2);
+    }
+    return _mm256_and_si256(_mm256_cmpeq_epi8(a, t1), _mm256_cmpeq_epi8(b, t2));
+}
+
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t Bits64(__m256i lo, __m256i hi) {
+    return std::uint64_t(std::uint32_t(_mm256_movemask_epi8(lo))) |
+           (std::uint64_t(std::uint32_t(_mm256_movemask_epi8(hi))) << 32);
+}
+
+// Blocks of 128, then of 64, start positions while every position of the
+// block is a valid candidate (s + width - 1 <= size - L); the loads then end
+// at or before size - 1. Returns the first confirmed position, or npos with
+// `next` at the first position not yet examined.
+template<bool Fold, class Confirm>
+__attribute__((target("avx2"))) std::size_t
+ScanAvx2(const std::uint8_t* data, std::size_t size, std::size_t L, std::size_t probe1, std::size_t probe2,
+         std::uint8_t target1, std::uint8_t mask1, std::uint8_t target2, std::uint8_t mask2,
+         const Confirm& confirm, std::size_t& next) {
+    const __m256i t1 = _mm256_set1_epi8(char(target1)), m1 = _mm256_set1_epi8(char(mask1));
+    const __m256i t2 = _mm256_set1_epi8(char(target2)), m2 = _mm256_set1_epi8(char(mask2));
+    const std::uint8_t* p1 = data + probe1;
+    const std::uint8_t* p2 = data + probe2;
+    const std::size_t last = size - L;
     std::size_t s = 0;
-    if (size >= L + 63) {
-        const std::size_t lastBlock = size - L - 63;
-        const __m256i t1 = _mm256_set1_epi8(char(target1)), m1 = _mm256_set1_epi8(char(mask1));
-        const __m256i t2 = _mm256_set1_epi8(char(target2)), m2 = _mm256_set1_epi8(char(mask2));
-        const std::uint8_t* p1 = data + probe1;
-        const std::uint8_t* p2 = data + probe2;
-        for (; s <= lastBlock; s += 64) {
-            __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + s));
-            __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2 + s));
-            __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + s + 32));
-            __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2 + s + 32));
-            __m256i e0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a0, m1), t1),
-                                          _mm256_cmpeq_epi8(_mm256_or_si256(b0, m2), t2));
-            __m256i e1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a1, m1), t1),
-                                          _mm256_cmpeq_epi8(_mm256_or_si256(b1, m2), t2));
-            if (_mm256_testz_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e0, e1))) {
-                continue;
+    auto report = [&](std::size_t base, std::uint64_t bits) {
+        while (bits) {
+            std::size_t at = base + unsigned(__builtin_ctzll(bits));
+            if (confirm(at)) {
+                return at;
             }
-            std::uint64_t bits = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(e0))) |
-                                 (std::uint64_t(std::uint32_t(_mm256_movemask_epi8(e1))) << 32);
-            while (bits) {
-                std::size_t at = s + unsigned(__builtin_ctzll(bits));
-                if (Confirm(data + at)) {
-                    return at;
-                }
-                bits &= bits - 1;
-            }
+            bits &= bits - 1;
+        }
+        return RecordMatch::npos;
+    };
+    for (; last >= 127 && s <= last - 127; s += 128) {
+        __m256i e0 = Candidates32<Fold>(p1 + s, p2 + s, t1, m1, t2, m2);
+        __m256i e1 = Candidates32<Fold>(p1 + s + 32, p2 + s + 32, t1, m1, t2, m2);
+        __m256i e2 = Candidates32<Fold>(p1 + s + 64, p2 + s + 64, t1, m1, t2, m2);
+        __m256i e3 = Candidates32<Fold>(p1 + s + 96, p2 + s + 96, t1, m1, t2, m2);
+        __m256i any = _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3));
+        if (__builtin_expect(_mm256_testz_si256(any, any), 1)) {
+            continue;
+        }
+        std::size_t at = report(s, Bits64(e0, e1));
+        if (at == RecordMatch::npos) {
+            at = report(s + 64, Bits64(e2, e3));
+        }
+        if (at != RecordMatch::npos) {
+            return at;
         }
     }
-    return FindSse2(data, size, s);
+    for (; last >= 63 && s <= last - 63; s += 64) {
+        std::size_t at = report(s, Bits64(Candidates32<Fold>(p1 + s, p2 + s, t1, m1, t2, m2),
+                                          Candidates32<Fold>(p1 + s + 32, p2 + s + 32, t1, m1, t2, m2)));
+        if (at != RecordMatch::npos) {
+            return at;
+        }
+    }
+    next = s;
+    return RecordMatch::npos;
+}
+
+} // namespace
+
+std::size_t RecordMatch::FindAvx2(const std::uint8_t* data, std::size_t size) const {
+    auto confirm = [&](std::size_t at) { return Confirm(data + at); };
+    std::size_t next = 0;
+    std::size_t found = (mask1 | mask2) ? ScanAvx2<true>(data, size, pattern.size(), probe1, probe2, target1,
+                                                         mask1, target2, mask2, confirm, next)
+                                        : ScanAvx2<false>(data, size, pattern.size(), probe1, probe2, target1,
+                                                          mask1, target2, mask2, confirm, next);
+    return found != npos ? found : FindSse2(data, size, next);
 }
 #else
 std::size_t RecordMatch::FindAvx2(const std::uint8_t* data, std::size_t size) const {

@@ -1,9 +1,9 @@
 // Finding a byte pattern in a record. Without match case only the letters
 // a-z and A-Z are folded; every other byte, UTF-8 included, compares exactly.
 //
-// RecordMatch is the fast matcher: it tests two rare bytes of the pattern at
-// 16 or 32 positions at once (SSE2, and AVX2 where the processor has it),
-// folding case with a mask, and confirms each candidate with a full compare.
+// RecordMatch is the fast matcher: it tests the two rarest bytes of the
+// pattern at 16 or 32 positions at once (SSE2, and AVX2 where the processor
+// has it), folding case with a mask, and confirms each candidate with a full compare.
 // It never reads outside [data, data + size). FindSimple is the plain loop
 // (first-byte scan, then compare) whose results the fast one must equal.
 #pragma once
@@ -25,10 +25,6 @@ public:
     std::size_t Find(const std::uint8_t* data, std::size_t size) const;
     bool Contains(const std::uint8_t* data, std::size_t size) const { return Find(data, size) != npos; }
 
-    // Which pattern positions the vector scan tests (for tests and benchmarks).
-    std::size_t FirstProbe() const { return probe1; }
-    std::size_t SecondProbe() const { return probe2; }
-
     // Which scan Find uses on this processor: "avx2", "sse2" or "scalar".
     static const char* Implementation();
 
@@ -40,6 +36,7 @@ private:
 
     std::string pattern; // upper-cased when case is ignored
     MatchCase mode;
+    // The two rarest pattern positions (the same one for a single byte).
     std::size_t probe1 = 0, probe2 = 0;
     std::uint8_t target1 = 0, target2 = 0; // the probe bytes after masking
     std::uint8_t mask1 = 0, mask2 = 0;     // 0x20 for a letter when case is ignored

@@ -1,0 +1,202 @@
+// The search over a 256 MB database of 20 KB entries: the record matcher in
+// both case modes beside memchr over the same bytes (the rate of the memory),
+// the plain reference loop, and the whole worker as the results screen runs it.
+// The database is written once to $TMPDIR and kept for later runs.
+#include "authoring/Synthetic.h"
+#include "platform/kernel/Text.h"
+#include "screens/RecordMatch.h"
+#include "screens/SearchEngine.h"
+#include "store/PdbFile.h"
+
+#include <array>
+#include <benchmark/benchmark.h>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <span>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kEntryBytes = 20 * 1024;
+constexpr std::uint32_t kEntries = (256u << 20) / kEntryBytes;
+
+struct Corpus {
+    CPdbFile db;
+    std::vector<std::span<const std::uint8_t>> entries;
+    std::size_t bytes = 0;
+    int rareByte = -1; // the least frequent byte of the entries
+    std::size_t rareCount = 0;
+    bool ok = false;
+
+    Corpus() {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/HL_SearchBench_" +
+                                 std::to_string(kEntries) + "x" + std::to_string(kEntryBytes) + ".PDB";
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            authoring::SyntheticOptions options;
+            options.entries = kEntries;
+            options.entryBytes = kEntryBytes;
+            options.seed = 7;
+            if (!authoring::SyntheticDatabase(options).WriteTo(path)) {
+                return;
+            }
+        }
+        if (db.Open(plat::Widen(path)) != CPdbFile::Ok) {
+            return;
+        }
+        std::array<std::size_t, 256> seen{};
+        for (std::uint32_t i = 0; i < db.GetRecordCount(); ++i) {
+            std::uint8_t kind = 0;
+            auto record = db.GetRecordSpan(i, &kind);
+            if (kind == RecordKind::Entry) {
+                entries.push_back(record);
+                bytes += record.size();
+                for (std::uint8_t b : record) {
+                    ++seen[b];
+                }
+            }
+        }
+        for (int b = 0; b < 256; ++b) {
+            if (rareByte < 0 || seen[b] < seen[rareByte]) {
+                rareByte = b;
+            }
+        }
+        rareCount = seen[rareByte];
+        ok = !entries.empty();
+    }
+};
+
+Corpus& TheCorpus() {
+    static Corpus corpus;
+    return corpus;
+}
+
+bool Ready(benchmark::State& state) {
+    if (!TheCorpus().ok) {
+        state.SkipWithError("the benchmark database could not be written or opened");
+        return false;
+    }
+    return true;
+}
+
+void Finish(benchmark::State& state, std::size_t hits) {
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(TheCorpus().bytes));
+    state.counters["hits"] = double(hits);
+}
+
+// Every occurrence of the rarest byte (every byte value occurs): memchr reads
+// every byte, as a search that finds nothing must.
+void BM_Memchr(benchmark::State& state) {
+    if (!Ready(state)) {
+        return;
+    }
+    const int byte = TheCorpus().rareByte;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (auto record : TheCorpus().entries) {
+            const std::uint8_t* at = record.data();
+            const std::uint8_t* end = at + record.size();
+            while (const void* found = std::memchr(at, byte, std::size_t(end - at))) {
+                ++hits;
+                at = static_cast<const std::uint8_t*>(found) + 1;
+            }
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    Finish(state, hits);
+    state.SetLabel("byte " + std::to_string(byte));
+}
+BENCHMARK(BM_Memchr)->Unit(benchmark::kMillisecond);
+
+const char* const kPatterns[] = {
+    "zanzibar", // rare letters, never found: every byte is scanned
+    "seaside",  // common letters, never found
+    "lantern",  // found in some entries, which end early
+};
+
+template<class Find>
+void RunMatch(benchmark::State& state, Find find) {
+    if (!Ready(state)) {
+        return;
+    }
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (auto record : TheCorpus().entries) {
+            hits += find(record) != RecordMatch::npos;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    Finish(state, hits);
+}
+
+void BM_RecordMatch(benchmark::State& state) {
+    const MatchCase mode = state.range(1) ? MatchCase::Exact : MatchCase::Ignore;
+    const RecordMatch match(kPatterns[state.range(0)], mode);
+    state.SetLabel(std::string(kPatterns[state.range(0)]) + (state.range(1) ? " exact " : " ignore-case ") +
+                   RecordMatch::Implementation());
+    RunMatch(state, [&](std::span<const std::uint8_t> r) { return match.Find(r.data(), r.size()); });
+}
+BENCHMARK(BM_RecordMatch)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"pattern", "matchCase"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SimpleLoop(benchmark::State& state) {
+    const MatchCase mode = state.range(0) ? MatchCase::Exact : MatchCase::Ignore;
+    const std::string pattern = kPatterns[0];
+    RunMatch(state,
+             [&](std::span<const std::uint8_t> r) { return FindSimple(r.data(), r.size(), pattern, mode); });
+}
+BENCHMARK(BM_SimpleLoop)->Arg(0)->Arg(1)->ArgName("matchCase")->Unit(benchmark::kMillisecond);
+
+// Start to final status through the engine: the idle worker, GetRecord for
+// every record, the stop test per record and the posted statuses.
+void BM_SearchWorker(benchmark::State& state) {
+    if (!Ready(state)) {
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    SearchEngine engine(TheCorpus().db, plat::Hwnd(),
+                        [&](plat::Hwnd, plat::UINT, plat::WPARAM status, plat::LPARAM) {
+                            if (status != SearchStarted) {
+                                std::lock_guard lock(mutex);
+                                done = true;
+                                changed.notify_all();
+                            }
+                            return plat::TRUE;
+                        });
+    engine.searchText = plat::Widen(kPatterns[0]);
+    engine.matchCase = state.range(0) != 0;
+    for (auto _ : state) {
+        engine.StopSearch();
+        engine.ClearResults();
+        {
+            std::lock_guard lock(mutex);
+            done = false;
+        }
+        engine.StartSearch(0);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return done; });
+    }
+    engine.StopSearch();
+    Finish(state, engine.CopyResults().size());
+}
+BENCHMARK(BM_SearchWorker)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("matchCase")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
