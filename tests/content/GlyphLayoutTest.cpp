@@ -33,7 +33,8 @@ std::vector<int> Widths(const WrappableBox& flow) {
 
 TEST(WrappableBoxTest, BreaksAtTheLatestSpaceThatFits) {
     // a, a, space, b, b, each 20 wide, in 90.
-    std::unique_ptr<WrappableBox> flow(Flow(0, {{20, false}, {20, false}, {20, true}, {20, false}, {20, false}}));
+    std::unique_ptr<WrappableBox> flow(
+        Flow(0, {{20, false}, {20, false}, {20, true}, {20, false}, {20, false}}));
     flow->Layout(90);
     EXPECT_EQ(flow->lineEnds, (std::vector<std::size_t>{2}));
     EXPECT_EQ(Widths(*flow), (std::vector<int>{60, 40}));
@@ -51,7 +52,8 @@ TEST(WrappableBoxTest, BreaksAtTheLatestSpaceThatFits) {
 }
 
 TEST(WrappableBoxTest, WordWiderThanTheFlowBreaksBeforeTheGlyphThatDoesNotFit) {
-    std::unique_ptr<WrappableBox> flow(Flow(0, {{30, false}, {30, false}, {30, false}, {30, false}, {30, false}}));
+    std::unique_ptr<WrappableBox> flow(
+        Flow(0, {{30, false}, {30, false}, {30, false}, {30, false}, {30, false}}));
     flow->Layout(70);
     EXPECT_EQ(flow->lineEnds, (std::vector<std::size_t>{1, 3}));
     EXPECT_EQ(Widths(*flow), (std::vector<int>{60, 60, 30}));
@@ -224,7 +226,7 @@ TEST(TBBoxTest, StacksChildrenAndHitsOnlyWhatIsThere) {
     EXPECT_FALSE(root.GetGlyphRect(&root, 2, 0, rect));
 
     EXPECT_EQ(root.HitTest(2, 0, {3, 3}), narrow->children[0]);
-    EXPECT_EQ(root.HitTest(2, 0, {60, 3}), nullptr);  // right of the first row's text
+    EXPECT_EQ(root.HitTest(2, 0, {60, 3}), nullptr);   // right of the first row's text
     EXPECT_EQ(root.HitTest(2, 0, {110, 25}), nullptr); // below the column
 }
 

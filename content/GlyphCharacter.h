@@ -1,0 +1,26 @@
+// One character of text in one font and colour. Its extent is measured once,
+// on the screen context, when it is made; a space is the only character after
+// which a wrapped line may end.
+#pragma once
+
+#include "content/Glyph.h"
+
+struct CachedFont;
+
+namespace Glyph {
+
+class Character : public Glyph {
+public:
+    Character(char16_t ch, const CachedFont* font, plat::COLORREF color, Link* link);
+
+    void Draw(plat::Hdc dc, int x, int y, const plat::RECT& clip) override;
+    plat::SIZE GetSize() override { return extent; }
+    Glyph* HitTest(int x, int y, plat::POINT pt) override;
+
+    char16_t ch;
+    const CachedFont* font; // not owned; its address is its identity
+    plat::COLORREF color;
+    plat::SIZE extent;
+};
+
+} // namespace Glyph

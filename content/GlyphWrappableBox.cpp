@@ -1,0 +1,169 @@
+#include "content/GlyphWrappableBox.h"
+
+#include "platform/gfx/Rect.h"
+
+#include <algorithm>
+
+namespace Glyph {
+
+WrappableBox::WrappableBox(int a, int x) : Glyph(x), align(a) {}
+
+WrappableBox::~WrappableBox() {
+    lineEnds.clear();
+    lineSizes.clear();
+}
+
+void WrappableBox::Layout(int width) {
+    sizeValid = false;
+    availableWidth = width;
+    lineEnds.clear();
+    lineSizes.clear();
+    const std::size_t count = children.size();
+    std::size_t i = 0;
+    while (i < count) {
+        const std::size_t start = i;
+        int lineWidth = 0, lineHeight = 0;
+        bool hasBreak = false;
+        std::size_t breakAt = 0;
+        plat::SIZE breakSize{};
+        bool ended = false;
+        for (; i < count; ++i) {
+            const plat::SIZE s = children[i]->GetSize();
+            if (lineWidth + s.cx <= width) {
+                lineWidth += s.cx;
+                lineHeight = std::max(lineHeight, s.cy);
+                if (children[i]->breakAfter) {
+                    hasBreak = true;
+                    breakAt = i;
+                    breakSize = {lineWidth, lineHeight};
+                }
+                continue;
+            }
+            std::size_t last;
+            plat::SIZE size;
+            if (hasBreak) {
+                last = breakAt;
+                size = breakSize;
+            } else if (i == start) {
+                last = i; // alone and too wide: it overflows rather than vanish
+                size = {lineWidth + s.cx, std::max(lineHeight, s.cy)};
+            } else {
+                last = i - 1;
+                size = {lineWidth, lineHeight};
+            }
+            lineEnds.push_back(last);
+            lineSizes.push_back(size);
+            i = last + 1;
+            ended = true;
+            break;
+        }
+        if (!ended && start < count)
+            lineSizes.push_back({lineWidth, lineHeight});
+    }
+    // A line ended by an overflowing last glyph is the last line, which has
+    // no entry in lineEnds.
+    if (!lineEnds.empty() && lineEnds.back() + 1 == count)
+        lineEnds.pop_back();
+}
+
+plat::SIZE WrappableBox::GetSize() {
+    if (!sizeValid) {
+        plat::SIZE size{0, 0};
+        for (const plat::SIZE& line : lineSizes) {
+            size.cx = std::max(size.cx, line.cx);
+            size.cy += line.cy;
+        }
+        if (align == Center || align == Right)
+            size.cx = std::max(size.cx, availableWidth);
+        boxSize = size;
+        sizeValid = true;
+    }
+    return boxSize;
+}
+
+int WrappableBox::LineOffset(int lineWidth) const {
+    if (align == Center)
+        return (availableWidth - lineWidth) / 2; // truncates toward zero
+    if (align == Right)
+        return availableWidth - lineWidth;
+    return 0;
+}
+
+template<class Act, class Skip>
+bool WrappableBox::Walk(int x, int y, Act act, Skip skipLine) {
+    const std::size_t count = children.size();
+    std::size_t i = 0;
+    for (std::size_t line = 0; i < count; ++line) {
+        const plat::SIZE lineSize = line < lineSizes.size() ? lineSizes[line] : plat::SIZE{};
+        const bool hasEnd = line < lineEnds.size();
+        if (skipLine(y, lineSize.cy)) {
+            if (!hasEnd)
+                break;
+            i = lineEnds[line] + 1;
+            y += lineSize.cy;
+            continue;
+        }
+        int left = x + LineOffset(lineSize.cx);
+        for (; i < count; ++i) {
+            Glyph* glyph = children[i];
+            const plat::SIZE s = glyph->GetSize();
+            if (act(glyph, left, y, s))
+                return true;
+            left += s.cx;
+            if (hasEnd && i == lineEnds[line]) {
+                ++i;
+                break;
+            }
+        }
+        y += lineSize.cy;
+    }
+    return false;
+}
+
+void WrappableBox::Draw(plat::Hdc dc, int x, int y, const plat::RECT& clip) {
+    const plat::SIZE size = GetSize();
+    const plat::RECT box{x, y, x + size.cx, y + size.cy};
+    plat::RECT common;
+    if (!plat::IntersectRect(&common, &box, &clip))
+        return;
+    // A glyph is never taller than its line, so a line outside the clip's
+    // rows has nothing to draw.
+    Walk(
+        x, y,
+        [&](Glyph* glyph, int gx, int gy, plat::SIZE) {
+            glyph->Draw(dc, gx, gy, clip);
+            return false;
+        },
+        [&](int top, int height) { return top + height <= clip.top || top >= clip.bottom; });
+}
+
+Glyph* WrappableBox::HitTest(int x, int y, plat::POINT pt) {
+    const plat::SIZE size = GetSize();
+    const plat::RECT box{x, y, x + size.cx, y + size.cy};
+    if (!plat::PtInRect(&box, pt))
+        return nullptr;
+    Glyph* hit = nullptr;
+    Walk(
+        x, y,
+        [&](Glyph* glyph, int gx, int gy, plat::SIZE) {
+            hit = glyph->HitTest(gx, gy, pt);
+            return hit != nullptr;
+        },
+        [&](int top, int height) { return pt.y < top || pt.y >= top + height; });
+    return hit;
+}
+
+bool WrappableBox::GetGlyphRect(const Glyph* target, int x, int y, plat::RECT& rect) {
+    return Walk(
+        x, y,
+        [&](Glyph* glyph, int gx, int gy, plat::SIZE s) {
+            if (glyph == target) {
+                rect = {gx, gy, gx + s.cx, gy + s.cy};
+                return true;
+            }
+            return glyph->GetGlyphRect(target, gx, gy, rect);
+        },
+        [](int, int) { return false; });
+}
+
+} // namespace Glyph

@@ -1,0 +1,145 @@
+// Links: confirmations with their exact texts, what each action hands to the
+// desktop, the dialling characters, the buffer limit and navigation.
+#include "content/Link.h"
+
+#include "content/PhoneInfo.h"
+#include "platform/shell/Launcher.h"
+#include "tests/content/GlyphTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using content_test::Navigation;
+using content_test::RecordingHandler;
+using testing_support::MessageBoxRecorder;
+
+// Records every launch instead of starting the opener.
+class LaunchRecorder {
+public:
+    explicit LaunchRecorder(int result = 0) {
+        previous = plat::SetLaunchFunction([this, result](const std::vector<std::string>& argv) {
+            launches.push_back(argv.at(1));
+            return result;
+        });
+    }
+    ~LaunchRecorder() { plat::SetLaunchFunction(previous); }
+
+    std::vector<std::string> launches;
+
+private:
+    plat::LaunchFunction previous;
+};
+
+constexpr plat::UINT kQuestion = plat::MB_YESNO | plat::MB_ICONQUESTION;
+
+TEST(LinkTest, PhoneLinkAsksWithTitleAndNumberThenDialsTheDiallingCharacters) {
+    RecordingHandler handler;
+    Glyph::PhoneLink link(&handler, u"(555) 010-0199 ext. 2", u"Harbour Cafe");
+    LaunchRecorder launcher;
+    MessageBoxRecorder boxes(plat::IDYES);
+    link.Activate();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, u"Would you like to call:\nHarbour Cafe\n(555) 010-0199 ext. 2");
+    EXPECT_EQ(boxes.boxes[0].caption, u"Quillora");
+    EXPECT_EQ(boxes.boxes[0].flags, kQuestion);
+    EXPECT_EQ(launcher.launches, (std::vector<std::string>{"tel:(555) 010-0199 . 2"}));
+}
+
+TEST(LinkTest, DialFailureShowsTheTelephonyErrorWithItsCode) {
+    RecordingHandler handler;
+    Glyph::PhoneLink link(&handler, u"HARBOUR", u"Ferry");
+    LaunchRecorder launcher(2);
+    MessageBoxRecorder boxes(plat::IDYES);
+    link.Activate();
+    EXPECT_EQ(launcher.launches, (std::vector<std::string>{"tel:"}));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text, u"The system has return a TAPI error.\nerror = (0x2)");
+    EXPECT_EQ(boxes.boxes[1].flags, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+TEST(LinkTest, PhoneInfoKeepsOnlyDiallingCharacters) {
+    const PhoneInfo info(u"+1 (555) 010/0199, ext.2 #*", u"Name");
+    EXPECT_EQ(info.number, u"+1 (555) 0100199 .2 ");
+    EXPECT_EQ(info.name, u"Name");
+    EXPECT_EQ(PhoneInfo(u"HARBOUR", u"").number, u"");
+}
+
+TEST(LinkTest, WebAndEmailAddressesAreConfirmedThenPrefixed) {
+    struct Case {
+        bool web;
+        std::u16string text;
+        std::u16string question;
+        std::vector<std::string> launched;
+    };
+    const Case cases[] = {
+        {true, u"harbourton.example", u"Go OnLine to:\nharbourton.example", {"http://harbourton.example"}},
+        {true,
+         u"http://harbourton.example",
+         u"Go OnLine to:\nhttp://harbourton.example",
+         {"http://http://harbourton.example"}},
+        {false,
+         u"info@harbourton.example",
+         u"Would you like to send an email to:\n'info@harbourton.example'",
+         {"mailto:info@harbourton.example"}},
+        {false,
+         u"a@b.example?attach=/home/u/.ssh/id_rsa",
+         u"Would you like to send an email to:\n'a@b.example?attach=/home/u/.ssh/id_rsa'",
+         {"mailto:a@b.example"}},
+        {false, u"-oProxyCommand=x", u"Would you like to send an email to:\n'-oProxyCommand=x'", {}},
+    };
+    for (const Case& c : cases) {
+        RecordingHandler handler;
+        LaunchRecorder launcher;
+        MessageBoxRecorder boxes(plat::IDYES);
+        if (c.web)
+            Glyph::URLLink(&handler, c.text).Activate();
+        else
+            Glyph::EmailLink(&handler, c.text).Activate();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, c.question);
+        EXPECT_EQ(boxes.boxes[0].flags, kQuestion);
+        EXPECT_EQ(launcher.launches, c.launched) << plat::Utf16ToUtf8(c.text);
+    }
+}
+
+TEST(LinkTest, AnsweringNoDoesNothing) {
+    RecordingHandler handler;
+    LaunchRecorder launcher;
+    MessageBoxRecorder boxes(plat::IDNO);
+    Glyph::PhoneLink(&handler, u"5550100", u"t").Activate();
+    Glyph::URLLink(&handler, u"a.example").Activate();
+    Glyph::EmailLink(&handler, u"a@b.example").Activate();
+    EXPECT_EQ(boxes.boxes.size(), 3u);
+    EXPECT_TRUE(launcher.launches.empty());
+}
+
+TEST(LinkTest, AddressTooLongForTheBufferIsNotOpened) {
+    RecordingHandler handler;
+    LaunchRecorder launcher;
+    MessageBoxRecorder boxes(plat::IDYES);
+    const std::u16string fits(259 - 7, u'a'); // "http://" + text + terminator = 260
+    Glyph::URLLink(&handler, fits).Activate();
+    EXPECT_EQ(launcher.launches.size(), 1u);
+    Glyph::URLLink(&handler, fits + u"a").Activate();
+    EXPECT_EQ(launcher.launches.size(), 1u);
+    ASSERT_EQ(boxes.boxes.size(), 3u);
+    EXPECT_EQ(boxes.boxes[2].text, u"This address is too long to open.");
+    EXPECT_EQ(boxes.boxes[2].flags, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+TEST(LinkTest, RecordLinksNavigateWithoutAskingAndEventLinksDoNothing) {
+    RecordingHandler handler;
+    LaunchRecorder launcher;
+    MessageBoxRecorder boxes(plat::IDYES);
+    Glyph::LookupLink(&handler, 12).Activate();
+    Glyph::JumpRecordLink(&handler, 5).Activate();
+    Glyph::JumpCategoryLink(&handler, 2).Activate();
+    Glyph::EventLink(&handler).Activate();
+    EXPECT_EQ(handler.calls, (std::vector<Navigation>{{"footnote", 12}, {"record", 5}, {"category", 2}}));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(launcher.launches.empty());
+}
+
+} // namespace
