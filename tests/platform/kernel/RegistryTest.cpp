@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <random>
 #include <sstream>
 #include <sys/resource.h>
@@ -476,9 +477,12 @@ TEST_F(RegistryTest, SurvivesAKillDuringASave) {
     std::mt19937 random(20240601);
     std::uint32_t lastSeen = 0;
     for (int round = 0; round < 12; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(ready[0]);
             Hkey k;
             if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Crash", 0, KEY_ALL_ACCESS, &k, nullptr) != 0)
                 _exit(2);
@@ -487,21 +491,27 @@ TEST_F(RegistryTest, SurvivesAKillDuringASave) {
             DWORD size = DWORD(payload.size());
             if (RegQueryValueExW(k, u"Payload", nullptr, payload.data(), &size) == 0)
                 std::memcpy(&generation, payload.data(), 4);
-            for (;;) {
+            for (bool first = true;; first = false) {
                 ++generation;
                 std::fill(payload.begin(), payload.end(), BYTE(generation));
                 std::memcpy(payload.data(), &generation, 4);
                 if (RegSetValueExW(k, u"Payload", REG_BINARY, payload.data(), DWORD(payload.size())) != 0)
                     _exit(3);
+                // Kills are timed from the first save, however slow the start.
+                if (first && write(ready[1], "r", 1) != 1)
+                    _exit(4);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
+        close(ready[1]);
+        pollfd wait{ready[0], POLLIN, 0};
+        const bool started = poll(&wait, 1, 20000) == 1;
+        close(ready[0]);
+        if (started)
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << WEXITSTATUS(status);
-        if (!std::filesystem::exists(UserFile()))
-            continue; // killed before the key was first written
+        ASSERT_TRUE(started && WIFSIGNALED(status)) << "child ended by itself: " << WEXITSTATUS(status);
 
         RegFile f(u"HKEY_CURRENT_USER");
         std::string text;
@@ -511,8 +521,7 @@ TEST_F(RegistryTest, SurvivesAKillDuringASave) {
         auto key = f.FindKey(u"Crash");
         ASSERT_TRUE(key);
         const auto* v = f.FindValue(*key, u"Payload");
-        if (!v)
-            continue; // only the key so far
+        ASSERT_TRUE(v);
         ASSERT_EQ(v->data.size(), kPayload);
         std::uint32_t generation = 0;
         std::memcpy(&generation, v->data.data(), 4);
