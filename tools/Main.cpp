@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     tools::AddStoreCommands(app, exitCode);
     tools::AddSearchCommands(app, exitCode);
+    tools::AddGfxCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -20,16 +20,15 @@ std::uint64_t DibStride(std::uint32_t bitCount, std::int64_t width);
 std::uint64_t DibBitsSize(const BITMAPINFOHEADER& header);
 
 // A 32-bit bitmap of w x h, filled black. Null for non-positive or too large
-// sizes (last error 87 or 8).
+// sizes (ERROR_INVALID_PARAMETER, or ERROR_NOT_ENOUGH_MEMORY).
 Hbitmap CreateCompatibleBitmap(Hdc dc, int w, int h);
 
 // A DIB section. Formats: BI_RGB of 1, 2, 4, 8 (colour table of DibColorEntries
 // RGBQUADs behind the header, at most 2^bits used), 16 (5-5-5), 24, 32 bits;
 // BI_BITFIELDS of 16 or 32 bits (three masks behind the header). Other
-// formats, sizes <= 0 or above kMaxSurfacePixels fail with 87 (8 when memory
-// runs out). *bits receives the zeroed pixel storage, which stays valid until
-// the bitmap is deleted and no context holds it. `section` and `offset` are
-// not supported and must be null and 0.
+// formats, sizes <= 0 or above kMaxSurfacePixels fail with ERROR_INVALID_PARAMETER (ERROR_NOT_ENOUGH_MEMORY
+// when memory runs out). *bits receives the zeroed pixel storage, which stays valid until the bitmap is
+// deleted and no context holds it. `section` and `offset` are not supported and must be null and 0.
 Hbitmap CreateDIBSection(Hdc dc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
                          DWORD offset);
 

@@ -108,7 +108,7 @@ private:
     std::map<Key, std::weak_ptr<FontInstance>> instances;
 };
 
-// A font object for the description: last error 87 when it cannot be made.
+// A font object for the description: last error ERROR_INVALID_PARAMETER when it cannot be made.
 std::shared_ptr<GdiObject> MakeFontObject(const LOGFONTW& font);
 
 // Height resolved from lfHeight 0 (a default cell height for the screen).

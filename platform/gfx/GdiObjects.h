@@ -132,7 +132,7 @@ inline constexpr int kDefaultBitmap = 32;
 
 // Stock objects live for the process and have handles from the first call.
 std::shared_ptr<GdiObject> StockObject(int index);
-// A new object entered in the table; null (last error 8) when it is full.
+// A new object entered in the table; null (ERROR_NOT_ENOUGH_MEMORY) when it is full.
 std::shared_ptr<GdiObject> AddObject(std::shared_ptr<GdiObject> object);
 
 // Fills `rect` (target coordinates) within the context's clip.

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "platform/kernel/File.h"
+#include "platform/kernel/Sync.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,10 +38,9 @@ using Hbitmap = GdiHandle<struct HbitmapTag>;
 using Hbrush = GdiHandle<struct HbrushTag>;
 using Hpen = GdiHandle<struct HpenTag>;
 
-// Error codes the graphics calls leave as the last error.
-inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+// Error codes the graphics calls leave as the last error: the kernel's
+// errno-valued ERROR_INVALID_HANDLE (9), ERROR_INVALID_PARAMETER (22) and
+// ERROR_NOT_ENOUGH_MEMORY (12), and the window system's refused window.
 inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 
 // GetDeviceCaps indices.

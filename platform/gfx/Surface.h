@@ -19,7 +19,7 @@ class Surface {
 public:
     Surface() = default;
 
-    // False (and an empty surface, last error 8 or 87) when the size is not
+    // False (and an empty surface, ERROR_NOT_ENOUGH_MEMORY or ERROR_INVALID_PARAMETER) when the size is not
     // positive, too large or cannot be allocated.
     bool Create(int width, int height, std::uint32_t fill = 0xFFFFFF);
 
