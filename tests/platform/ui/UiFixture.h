@@ -16,22 +16,6 @@
 
 namespace uitest {
 
-class UiTest : public ::testing::Test {
-protected:
-    UiTest() : screen("QUILLORA_SCREEN", std::string("240x320@96")) {}
-    void SetUp() override {
-        testing_support::UseTestFonts();
-        plat::ReloadScreenProfile();
-        plat::ResetWindowSystem();
-        display = &plat::backends::InstallHeadless();
-        display->SetStarveLimit(200);
-    }
-    void TearDown() override { plat::ResetWindowSystem(); }
-
-    testing_support::ScopedEnv screen;
-    plat::backends::HeadlessDisplay* display = nullptr;
-};
-
 // One logged message: which window, which message, its parameters.
 struct Logged {
     plat::Hwnd hwnd;
@@ -88,6 +72,25 @@ struct Recorder {
             n += (l.hwnd == h && l.message == message);
         return n;
     }
+};
+
+class UiTest : public ::testing::Test {
+protected:
+    UiTest() : screen("QUILLORA_SCREEN", std::string("240x320@96")) {}
+    void SetUp() override {
+        testing_support::UseTestFonts();
+        plat::ReloadScreenProfile();
+        plat::ResetWindowSystem();
+        display = &plat::backends::InstallHeadless();
+        display->SetStarveLimit(200);
+    }
+    void TearDown() override {
+        Recorder::Hook() = nullptr; // it may capture the finished test's locals
+        plat::ResetWindowSystem();
+    }
+
+    testing_support::ScopedEnv screen;
+    plat::backends::HeadlessDisplay* display = nullptr;
 };
 
 inline plat::Hwnd TopLevel(int x, int y, int w, int h, plat::Hwnd owner = {}, plat::DWORD style = 0) {
