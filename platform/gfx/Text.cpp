@@ -47,20 +47,29 @@ void FillClipped(const PixelView& view, const std::vector<RECT>& clip, const REC
     }
 }
 
-inline std::uint32_t Mix(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
-    return (d * (255 - a) + s * a + 127) / 255;
+// Coverage 0..255 as a weight 0..256, so full coverage copies the colour.
+inline std::uint32_t Weight(std::uint32_t a) {
+    return a + (a >> 7);
 }
 
+inline std::uint32_t Mix(std::uint32_t d, std::uint32_t s, std::uint32_t w) {
+    return (d * (256 - w) + s * w) >> 8;
+}
+
+// Red and blue blend together in one multiply, green in another.
 inline std::uint32_t BlendGrey(std::uint32_t dst, std::uint32_t src, std::uint32_t a) {
     if (a == 255)
         return src;
-    return (Mix((dst >> 16) & 0xFF, (src >> 16) & 0xFF, a) << 16) |
-           (Mix((dst >> 8) & 0xFF, (src >> 8) & 0xFF, a) << 8) | Mix(dst & 0xFF, src & 0xFF, a);
+    const std::uint32_t w = Weight(a);
+    const std::uint32_t rb = (((src & 0xFF00FF) * w + (dst & 0xFF00FF) * (256 - w)) >> 8) & 0xFF00FF;
+    const std::uint32_t g = (((src & 0x00FF00) * w + (dst & 0x00FF00) * (256 - w)) >> 8) & 0x00FF00;
+    return rb | g;
 }
 
 inline std::uint32_t BlendLcd(std::uint32_t dst, std::uint32_t src, const std::uint8_t* rgb) {
-    return (Mix((dst >> 16) & 0xFF, (src >> 16) & 0xFF, rgb[0]) << 16) |
-           (Mix((dst >> 8) & 0xFF, (src >> 8) & 0xFF, rgb[1]) << 8) | Mix(dst & 0xFF, src & 0xFF, rgb[2]);
+    return (Mix((dst >> 16) & 0xFF, (src >> 16) & 0xFF, Weight(rgb[0])) << 16) |
+           (Mix((dst >> 8) & 0xFF, (src >> 8) & 0xFF, Weight(rgb[1])) << 8) |
+           Mix(dst & 0xFF, src & 0xFF, Weight(rgb[2]));
 }
 
 void BlendGlyph(const PixelView& view, const std::vector<RECT>& clip, int penX, int baseline,
@@ -70,6 +79,7 @@ void BlendGlyph(const PixelView& view, const std::vector<RECT>& clip, int penX, 
     const RECT box{penX + g.left, baseline - g.top, penX + g.left + g.width, baseline - g.top + g.height};
     const int bytesPerPixel = g.lcd ? 3 : 1;
     const std::size_t rowBytes = std::size_t(g.width) * std::size_t(bytesPerPixel);
+    const bool xrgb = view.IsXrgb();
     for (const RECT& c : clip) {
         RECT r;
         if (!IntersectRect(&r, &box, &c))
@@ -77,14 +87,18 @@ void BlendGlyph(const PixelView& view, const std::vector<RECT>& clip, int penX, 
         for (int y = r.top; y < r.bottom; ++y) {
             const std::uint8_t* cov = g.coverage.data() + std::size_t(y - box.top) * rowBytes +
                                       std::size_t(r.left - box.left) * std::size_t(bytesPerPixel);
-            if (view.IsXrgb()) {
+            if (xrgb) {
                 std::uint32_t* px = view.Row32(y) + r.left;
-                for (int x = r.left; x < r.right; ++x, ++px, cov += bytesPerPixel) {
-                    if (g.lcd) {
+                const int n = r.right - r.left;
+                if (g.lcd) {
+                    for (int i = 0; i < n; ++i, cov += 3) {
                         if (cov[0] | cov[1] | cov[2])
-                            *px = BlendLcd(*px, rgb, cov);
-                    } else if (*cov) {
-                        *px = BlendGrey(*px, rgb, *cov);
+                            px[i] = BlendLcd(px[i], rgb, cov);
+                    }
+                } else {
+                    for (int i = 0; i < n; ++i) {
+                        if (const std::uint32_t a = cov[i])
+                            px[i] = BlendGrey(px[i], rgb, a);
                     }
                 }
             } else {
@@ -109,7 +123,11 @@ int Extent(FontInstance& font, const char16_t* text, int count) {
 void DrawRun(DcData& dc, FontInstance& font, int x, int y, const char16_t* text, int count,
              const RECT* limit) {
     const PixelView view = dc.Target();
-    const std::vector<RECT> clip = Limit(dc.clip, limit);
+    // Only a limited run pays for a narrowed copy of the clip.
+    std::vector<RECT> narrowed;
+    if (limit)
+        narrowed = Limit(dc.clip, limit);
+    const std::vector<RECT>& clip = limit ? narrowed : dc.clip;
     if (clip.empty() || count <= 0)
         return;
     const FontMetrics& m = font.Metrics();
