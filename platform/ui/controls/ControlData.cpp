@@ -1,0 +1,77 @@
+#include "platform/ui/controls/ControlData.h"
+
+#include "platform/gfx/Text.h"
+#include "platform/kernel/Text.h"
+
+#include <cstdio>
+
+namespace plat::controls {
+
+int Scaled(int v) {
+    static const int dpi = [] {
+        const Hdc dc = GetDC(Hwnd());
+        const int d = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(Hwnd(), dc);
+        return d > 0 ? d : 96;
+    }();
+    const int a = v < 0 ? -v : v;
+    const int r = (a * dpi + 48) / 96;
+    return v < 0 ? -r : r;
+}
+
+Hfont FontOr(Hfont font) {
+    if (font && IsValidObject(font))
+        return font;
+    return Hfont(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+int LineHeight(Hfont font) {
+    const Hdc dc = GetDC(Hwnd());
+    const Hgdiobj old = SelectObject(dc, FontOr(font));
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(Hwnd(), dc);
+    return tm.tmHeight > 0 ? tm.tmHeight : Scaled(16);
+}
+
+void NotifyParent(Hwnd control, WORD code) {
+    const Hwnd parent = GetParent(control);
+    if (!parent)
+        return;
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(control)), code), LPARAM(control.value));
+}
+
+void AppendJsonString(std::string& out, std::u16string_view text) {
+    const std::string utf8 = Utf16ToUtf8(text);
+    out += '"';
+    for (const char c : utf8) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void RegisterControlClass(const char16_t* name, WNDPROC proc, UINT style) {
+    WNDCLASSW existing;
+    if (GetClassInfoW(Hinstance(), name, &existing))
+        return;
+    WNDCLASSW wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = LoadCursorW(Hinstance(), IDC_ARROW);
+    wc.hbrBackground = 0; // each control paints all of itself
+    wc.lpszClassName = name;
+    RegisterClassW(&wc);
+}
+
+} // namespace plat::controls

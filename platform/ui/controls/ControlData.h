@@ -1,0 +1,55 @@
+// What the built-in controls share: per-window state kept beside the window
+// system (found by the generation-checked handle, dropped at WM_NCDESTROY),
+// sizes scaled from 96 dpi, the font a control draws with, and the JSON
+// pieces of the tool's dump. Internal to platform/ui/controls.
+#pragma once
+
+#include "platform/gfx/Dc.h"
+#include "platform/gfx/GdiTypes.h"
+#include "platform/ui/Window.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace plat::controls {
+
+// The state of one kind of control for each of its windows.
+template<class State>
+class StateMap {
+public:
+    State* Find(Hwnd hwnd) {
+        auto it = map.find(hwnd);
+        return it == map.end() ? nullptr : it->second.get();
+    }
+    State& Make(Hwnd hwnd) {
+        auto& slot = map[hwnd];
+        slot = std::make_unique<State>();
+        return *slot;
+    }
+    void Drop(Hwnd hwnd) { map.erase(hwnd); }
+
+private:
+    std::unordered_map<Hwnd, std::unique_ptr<State>> map;
+};
+
+// A size given for a 96-dpi screen, on this screen's vertical resolution.
+int Scaled(int v);
+
+// The control's font, or the default GUI font when it has none.
+Hfont FontOr(Hfont font);
+
+// Height of a line of text in the font.
+int LineHeight(Hfont font);
+
+// Sends WM_COMMAND (id, code) with the control's window to its parent.
+void NotifyParent(Hwnd control, WORD code);
+
+// Appends `text` as a JSON string (quotes included).
+void AppendJsonString(std::string& out, std::u16string_view text);
+
+// Registers a class once; a class of that name already there is kept.
+void RegisterControlClass(const char16_t* name, WNDPROC proc, UINT style = 0x0003);
+
+} // namespace plat::controls
