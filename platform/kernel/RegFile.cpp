@@ -23,7 +23,7 @@ constexpr DWORD kRegDword = 4;
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
 }
@@ -119,20 +119,21 @@ std::optional<std::u16string> RepresentableText(const std::vector<BYTE>& data) {
     return text;
 }
 
-std::vector<std::string> SplitLines(std::string_view text, bool& crlf) {
+std::vector<std::string> SplitLines(std::string_view text, bool& crlf, bool& bom) {
     std::vector<std::string> out;
     crlf = false;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    bom = text.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom)
         text.remove_prefix(3);
+    // The first line decides the line ends; a stray '\r' elsewhere stays in its line.
     bool first = true;
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
-        if (!line.empty() && line.back() == '\r') {
+        if (first)
+            crlf = nl != std::string_view::npos && !line.empty() && line.back() == '\r';
+        if (crlf && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-            if (first)
-                crlf = true;
-        }
         first = false;
         out.emplace_back(line);
         if (nl == std::string_view::npos)
@@ -361,7 +362,7 @@ std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>&
 void RegFile::Parse(std::string_view text) {
     keys.clear();
     lines.clear();
-    const std::vector<std::string> physical = SplitLines(text, crlf);
+    const std::vector<std::string> physical = SplitLines(text, crlf, bom);
     const std::u16string prefix = rootName + u"\\";
     int current = -1;
     bool foreign = false;
@@ -452,7 +453,7 @@ std::string RegFile::ValueText(const Value& value) const {
 
 std::string RegFile::Serialize() const {
     const char* eol = crlf ? "\r\n" : "\n";
-    std::string out;
+    std::string out = bom ? "\xEF\xBB\xBF" : "";
     auto emit = [&](std::string_view text) {
         // Generated text separates its physical lines with '\n'.
         for (;;) {

@@ -81,6 +81,7 @@ private:
     std::vector<Key> keys;
     std::vector<Line> lines;
     bool crlf = false;
+    bool bom = false;
 };
 
 // Paths as the registry compares them: components trimmed of outer '\',

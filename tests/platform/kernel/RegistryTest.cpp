@@ -127,6 +127,21 @@ TEST(RegFile, ReadsEveryValueFormAndWritesUnchangedFileBackByteForByte) {
     EXPECT_FALSE(f.FindKey(u"Other"));
 }
 
+TEST(RegFile, KeepsByteOrderMarkAndLineEnds) {
+    const std::string texts[] = {
+        "\xEF\xBB\xBFREGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"a\"=dword:1\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\K]\r\n\"a\"=dword:1\rstray\n",
+        "REGEDIT4\r\n[HKEY_CURRENT_USER\\K]\r\n\"a\"=dword:1\r\n",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        RegFile f(u"HKEY_CURRENT_USER");
+        f.Parse(text);
+        EXPECT_EQ(f.Serialize(), text);
+        EXPECT_TRUE(f.FindValue(*f.FindKey(u"K"), u"a") || text.find("stray") != std::string::npos);
+    }
+}
+
 TEST(RegFile, ChangesOnlyTheLinesOfChangedValues) {
     const std::string text = "REGEDIT4\r\n"
                              "\r\n"
