@@ -10,6 +10,7 @@
 
 #include "platform/Types.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,4 +41,13 @@ private:
     // Ordered by character, then font address, then colour, all unsigned.
     using Key = std::tuple<std::uint16_t, std::uintptr_t, std::uint32_t>;
     std::map<Key, std::unique_ptr<Glyph::Character>> characters;
+
+    // A direct-mapped front of recent answers: text repeats few distinct
+    // characters, and a map walk per character dominated parsing.
+    struct Recent {
+        Key key{};
+        Glyph::Character* glyph = nullptr;
+    };
+    static constexpr std::size_t kRecentSlots = 1024;
+    std::array<Recent, kRecentSlots> recent{};
 };

@@ -154,7 +154,7 @@ struct ContentModel::Parser {
     // The character at p (the caller knows p < size and record[p] is neither
     // 0x00 nor 0x0A); advances past it.
     char16_t NextCharacter() {
-        if (!utf8)
+        if (!utf8 || record[p] < 0x80)
             return char16_t(record[p++]);
         std::uint32_t available = 0;
         while (p + available < size && record[p + available] != 0 && available < 6)

@@ -20,8 +20,11 @@ plat::SIZE LRBox::GetSize() {
 
 void LRBox::Layout(int width) {
     for (std::size_t i = 0; i < children.size(); ++i) {
+        const int own = children[i]->fixedX;
         const bool columnFollows = i + 1 < children.size() && children[i + 1]->fixedX > 0;
-        children[i]->Layout(columnFollows ? children[i + 1]->fixedX - children[i]->fixedX : width);
+        // The last column ends at the row's right edge, not a column's width
+        // beyond it, where its text would be cut off.
+        children[i]->Layout(columnFollows ? children[i + 1]->fixedX - own : own > 0 ? width - own : width);
     }
 }
 

@@ -15,7 +15,8 @@ public:
     void Draw(plat::Hdc dc, int x, int y, const plat::RECT& clip) override;
     plat::SIZE GetSize() override;
     // A child followed by a column gets the distance between the two
-    // columns; every other child the row's whole width.
+    // columns; a last column the rest of the row after its fixedX; any
+    // other child the row's whole width.
     void Layout(int width) override;
     Glyph* HitTest(int x, int y, plat::POINT pt) override;
     bool GetGlyphRect(const Glyph* target, int x, int y, plat::RECT& rect) override;

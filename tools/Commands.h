@@ -10,5 +10,6 @@ namespace tools {
 void AddStoreCommands(CLI::App& app, int& exitCode);
 void AddSearchCommands(CLI::App& app, int& exitCode);
 void AddGfxCommands(CLI::App& app, int& exitCode);
+void AddContentCommands(CLI::App& app, int& exitCode);
 
 } // namespace tools

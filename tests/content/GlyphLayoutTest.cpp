@@ -172,7 +172,7 @@ TEST(LRBoxTest, ColumnsTakeTheirFixedXAsAnAbsolutePosition) {
     row.AddChild(column);
     row.Layout(236);
     EXPECT_EQ(left->availableWidth, 100);
-    EXPECT_EQ(column->availableWidth, 236);
+    EXPECT_EQ(column->availableWidth, 136);
     EXPECT_EQ(row.GetSize(), (plat::SIZE{160, 10}));
 
     plat::RECT rect;
@@ -192,8 +192,17 @@ TEST(LRBoxTest, ColumnsTakeTheirFixedXAsAnAbsolutePosition) {
     three.AddChild(c);
     three.Layout(200);
     EXPECT_EQ(a->availableWidth, 30);
-    EXPECT_EQ(b->availableWidth, 200);
+    EXPECT_EQ(b->availableWidth, 150); // a column followed by no column: to the row's edge
     EXPECT_EQ(c->availableWidth, 200);
+
+    // A long last column wraps inside the row instead of running past it.
+    Glyph::LRBox labelled;
+    labelled.AddChild(Flow(0, {{40, true}}));
+    WrappableBox* value = Flow(0, {{70, true}, {70, true}, {70, true}}, 64);
+    labelled.AddChild(value);
+    labelled.Layout(236);
+    EXPECT_EQ(value->lineSizes.size(), 2u);
+    EXPECT_LE(labelled.GetSize().cx, 236);
 }
 
 TEST(LRBoxTest, ColumnIsDrawnAtItsFixedX) {

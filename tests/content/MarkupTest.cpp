@@ -93,7 +93,7 @@ TEST_F(MarkupTest, WorkedExample) {
 
     m.Root()->Layout(236);
     EXPECT_EQ(number->availableWidth, 64);
-    EXPECT_EQ(open->availableWidth, 236);
+    EXPECT_EQ(open->availableWidth, 236 - 64); // ends at the row's right edge
 }
 
 TEST_F(MarkupTest, RowsFlowsAndBreaks) {

@@ -1,0 +1,304 @@
+// text and render: what the content engine makes of one record. `text`
+// dumps the glyph tree as the markup parser built it (rows, flows, runs of
+// characters of one style, pictures, links); `render` lays the record out
+// for a width and paints it as the content view's back buffer would, into a
+// PNG of the whole height.
+#include "content/CharacterCache.h"
+#include "content/ContentModel.h"
+#include "content/FontTable.h"
+#include "content/GlyphCharacter.h"
+#include "content/GlyphImage.h"
+#include "content/GlyphWrappableBox.h"
+#include "content/LinkHandler.h"
+#include "content/ScaleForScreen.h"
+#include "platform/gfx/Dc.h"
+#include "platform/gfx/Png.h"
+#include "platform/gfx/Screen.h"
+#include "platform/gfx/Surface.h"
+#include "platform/kernel/Text.h"
+#include "store/PdbFile.h"
+#include "tools/Commands.h"
+#include "tools/StoreCommands.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
+
+namespace tools {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kDefaultWidth = 236; // the content width of a 240-pixel screen
+constexpr int kMargin = 2;         // the view places the root at x = 2
+
+// The tool shows content; it navigates nowhere.
+class NoNavigation : public Glyph::LinkHandler {
+public:
+    void ShowFootnote(std::uint32_t) override {}
+    void JumpToRecord(std::uint32_t) override {}
+    void JumpToCategory(std::uint32_t) override {}
+};
+
+void UseScreen(int width, int dpi) {
+    const std::string profile = std::to_string(width) + "x" +
+                                std::to_string(plat::GetScreenProfile().height) + "@" + std::to_string(dpi);
+    setenv("QUILLORA_SCREEN", profile.c_str(), 1);
+    plat::ReloadScreenProfile();
+    ForgetScreenDpi();
+}
+
+std::string Narrow(std::u16string_view s) {
+    return plat::Utf16ToUtf8(s);
+}
+
+// The open database and the model of one of its records, set up as the
+// view's LoadRecord does it.
+struct Loaded {
+    CPdbFile db;
+    NoNavigation handler;
+    std::unique_ptr<ContentModel> model;
+    std::uint8_t kind = 0;
+};
+
+bool Load(const std::string& file, std::uint32_t record, Loaded& out, json& failure) {
+    const int opened = out.db.Open(plat::Widen(file));
+    if (opened > CPdbFile::NewerFormat) {
+        failure = {{"open", opened}, {"result", OpenResultName(opened)}};
+        return false;
+    }
+    FontTable& fonts = FontTable::Get();
+    std::uint32_t tableSize = 0;
+    const CAppInfo* info = out.db.GetAppInfo();
+    const std::uint8_t* table = info && info->GetFontTable() != 0
+                                    ? out.db.GetRecord(info->GetFontTable(), nullptr, &tableSize)
+                                    : nullptr;
+    if (table)
+        fonts.SetFontRecord(table, tableSize);
+    else
+        fonts.UseBuiltInTable();
+
+    std::uint32_t size = 0;
+    const std::uint8_t* bytes = out.db.GetRecord(record, &out.kind, &size);
+    if (!bytes) {
+        failure = {{"error", "No record " + std::to_string(record)}};
+        return false;
+    }
+    ContentModel::Sources sources;
+    sources.records = [&db = out.db](std::uint32_t i, std::uint8_t* kind, std::uint32_t* s) {
+        return db.GetRecord(i, kind, s);
+    };
+    sources.fonts = &fonts;
+    sources.characters = &CharacterCache::Get();
+    sources.handler = &out.handler;
+    out.model = std::make_unique<ContentModel>(sources);
+    out.model->Build(out.kind, bytes, size);
+    return true;
+}
+
+json LinkJson(const Glyph::Link* link) {
+    if (auto* l = dynamic_cast<const Glyph::PhoneLink*>(link))
+        return {{"type", "phone"}, {"number", Narrow(l->number)}, {"title", Narrow(l->title)}};
+    if (auto* l = dynamic_cast<const Glyph::URLLink*>(link))
+        return {{"type", "url"}, {"address", Narrow(l->address)}};
+    if (auto* l = dynamic_cast<const Glyph::EmailLink*>(link))
+        return {{"type", "email"}, {"address", Narrow(l->address)}};
+    if (auto* l = dynamic_cast<const Glyph::LookupLink*>(link))
+        return {{"type", "lookup"}, {"record", l->record}};
+    if (auto* l = dynamic_cast<const Glyph::JumpRecordLink*>(link))
+        return {{"type", "record"}, {"record", l->record}};
+    if (auto* l = dynamic_cast<const Glyph::JumpCategoryLink*>(link))
+        return {{"type", "category"}, {"record", l->record}};
+    return {{"type", "event"}};
+}
+
+class TreeDump {
+public:
+    explicit TreeDump(const ContentModel& m) : model(m) {
+        for (std::size_t i = 0; i < m.Links().size(); ++i)
+            linkIndex.emplace(m.Links()[i].get(), i);
+    }
+
+    json Flow(const Glyph::Glyph* box) const {
+        const auto* flow = dynamic_cast<const Glyph::WrappableBox*>(box);
+        json runs = json::array();
+        json* open = nullptr;
+        std::u16string text;
+        auto close = [&] {
+            if (open)
+                (*open)["text"] = Narrow(text);
+            open = nullptr;
+            text.clear();
+        };
+        for (const Glyph::Glyph* g : box->children) {
+            if (auto* c = dynamic_cast<const Glyph::Character*>(g)) {
+                const ContentModel::FontKey key = model.FontOf(c->font);
+                const json link = Link(c->link);
+                if (!open || (*open)["font"] != key.number || (*open)["color"] != c->color ||
+                    (*open)["underline"] != key.underline || (*open)["link"] != link) {
+                    close();
+                    runs.push_back({{"text", ""},
+                                    {"font", key.number},
+                                    {"color", c->color},
+                                    {"underline", key.underline},
+                                    {"link", link}});
+                    open = &runs.back();
+                }
+                text += c->ch;
+            } else if (auto* image = dynamic_cast<const Glyph::Image*>(g)) {
+                close();
+                runs.push_back({{"image", model.RecordOf(image)},
+                                {"width", image->width},
+                                {"height", image->height},
+                                {"link", Link(image->link)}});
+            }
+        }
+        close();
+        return {{"align", flow ? flow->align : 0}, {"fixedX", box->fixedX}, {"runs", runs}};
+    }
+
+    json Link(const Glyph::Link* link) const {
+        auto found = linkIndex.find(link);
+        return found == linkIndex.end() ? json() : json(found->second);
+    }
+
+private:
+    const ContentModel& model;
+    std::unordered_map<const Glyph::Link*, std::size_t> linkIndex;
+};
+
+json TextJson(ContentModel& model) {
+    json doc = {{"kind", model.Kind()}, {"rows", json::array()}};
+    if (model.Kind() != RecordKind::Entry && model.Kind() != RecordKind::PlainText)
+        return doc;
+    const TreeDump dump(model);
+    for (const Glyph::Glyph* child : model.Root()->children) {
+        json flows = json::array();
+        if (model.Kind() == RecordKind::PlainText)
+            flows.push_back(dump.Flow(child));
+        else
+            for (const Glyph::Glyph* flow : child->children)
+                flows.push_back(dump.Flow(flow));
+        doc["rows"].push_back({{"flows", flows}});
+    }
+    doc["links"] = json::array();
+    for (const auto& link : model.Links())
+        doc["links"].push_back(LinkJson(link.get()));
+    return doc;
+}
+
+void PrintText(const json& doc) {
+    for (const json& row : doc["rows"]) {
+        std::string line;
+        bool first = true;
+        for (const json& flow : row["flows"]) {
+            if (!first)
+                line += '\t';
+            first = false;
+            for (const json& run : flow["runs"])
+                line += run.contains("text") ? run["text"].get<std::string>()
+                                             : "[image " + run["image"].dump() + "]";
+        }
+        std::cout << line << '\n';
+    }
+    if (!doc.contains("links"))
+        return;
+    std::size_t i = 0;
+    for (const json& link : doc["links"]) {
+        std::cout << "link " << i++ << ": " << link["type"].get<std::string>();
+        for (const char* field : {"number", "title", "address", "record"})
+            if (link.contains(field))
+                std::cout << ' '
+                          << (link[field].is_string() ? link[field].get<std::string>() : link[field].dump());
+        std::cout << '\n';
+    }
+}
+
+json Render(ContentModel& model, int width, const std::string& out, int& exitCode) {
+    exitCode = kExitFailed;
+    Glyph::TBBox* root = model.Root();
+    root->Layout(width);
+    const plat::SIZE content = root->GetSize();
+    // As the view's back buffer: as wide as the content or the client.
+    const int bufferWidth = std::max(content.cx, width + kMargin);
+    const int bufferHeight = std::max(content.cy, 1);
+    plat::Surface surface;
+    if (!surface.Create(bufferWidth, bufferHeight, 0xFFFFFF))
+        return {{"error", "The picture is too large"}, {"width", bufferWidth}, {"height", bufferHeight}};
+    const plat::RECT all{0, 0, bufferWidth, bufferHeight};
+    const plat::Hdc dc = plat::CreateSurfaceDC(surface, plat::POINT{}, {all});
+    root->Draw(dc, kMargin, 0, all);
+    plat::DeleteDC(dc);
+    if (!plat::WritePng(surface, out))
+        return {{"error", "Cannot write " + out}};
+    exitCode = kExitOk;
+    return {{"out", out}, {"width", bufferWidth}, {"height", bufferHeight}, {"links", model.Links().size()}};
+}
+
+} // namespace
+
+void AddContentCommands(CLI::App& app, int& exitCode) {
+    struct TextOptions {
+        std::string file;
+        std::uint32_t record = 0;
+        bool json = false;
+    };
+    auto text = std::make_shared<TextOptions>();
+    CLI::App* textCommand =
+        app.add_subcommand("text", "Print the glyph tree of a record as the parser builds it");
+    textCommand->add_flag("--json", text->json, "Print JSON");
+    textCommand->add_option("FILE", text->file, "Database file")->required();
+    textCommand->add_option("RECORD", text->record, "Record index")->required();
+    textCommand->callback([text, &exitCode] {
+        UseScreen(240, 96); // columns are scaled: a fixed profile keeps dumps comparable
+        Loaded loaded;
+        json failure;
+        if (!Load(text->file, text->record, loaded, failure)) {
+            std::cout << failure.dump() << '\n';
+            exitCode = kExitFailed;
+            return;
+        }
+        const json doc = TextJson(*loaded.model);
+        if (text->json)
+            std::cout << doc.dump() << '\n';
+        else
+            PrintText(doc);
+        loaded.model.reset();
+        exitCode = kExitOk;
+    });
+
+    struct RenderOptions {
+        std::string file;
+        std::uint32_t record = 0;
+        std::string out;
+        int width = kDefaultWidth;
+        int dpi = 96;
+    };
+    auto render = std::make_shared<RenderOptions>();
+    CLI::App* renderCommand = app.add_subcommand("render", "Lay a record out and paint it into a PNG");
+    renderCommand->add_option("FILE", render->file, "Database file")->required();
+    renderCommand->add_option("RECORD", render->record, "Record index")->required();
+    renderCommand->add_option("--out", render->out, "PNG file to write")->required();
+    renderCommand->add_option("--width", render->width, "Layout width in pixels")
+        ->check(CLI::Range(1, 16000));
+    renderCommand->add_option("--dpi", render->dpi, "Screen resolution")->check(CLI::Range(1, 2400));
+    renderCommand->callback([render, &exitCode] {
+        UseScreen(render->width + kMargin, render->dpi);
+        Loaded loaded;
+        json failure;
+        if (!Load(render->file, render->record, loaded, failure)) {
+            std::cout << failure.dump() << '\n';
+            exitCode = kExitFailed;
+            return;
+        }
+        std::cout << Render(*loaded.model, render->width, render->out, exitCode).dump() << '\n';
+        loaded.model.reset();
+    });
+}
+
+} // namespace tools
