@@ -30,7 +30,7 @@ bool SearchEngine::StartSearch(std::uint32_t maxItems) {
         stopEvent = plat::HANDLE();
         return false;
     }
-    plat::SetThreadPriority(workerThread, plat::THREAD_PRIORITY_IDLE);
+    plat::SetThreadPriority(workerThread, workerPriority);
     plat::ResumeThread(workerThread);
     return true;
 }

@@ -56,6 +56,9 @@ public:
     std::u16string searchText;
     bool matchCase = false;
     void SetItemCountListener(ItemCountListener* listener) { itemCountListener = listener; }
+    // The screens keep the processor with the idle level (7), the default. A
+    // program with no screen to keep responsive (the tool) may ask for another.
+    void SetWorkerPriority(int level) { workerPriority = level; }
 
     // Stops any running search, then starts a worker of idle priority that
     // ends after `maxItems` hits (0: no limit). The caller has emptied the
@@ -86,6 +89,7 @@ private:
     const plat::Hwnd statusWindow;
     const PostFunction post;
     ItemCountListener* itemCountListener = nullptr;
+    int workerPriority = plat::THREAD_PRIORITY_IDLE;
 
     std::vector<std::uint32_t> results;
     plat::CRITICAL_SECTION resultsLock;

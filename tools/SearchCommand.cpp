@@ -93,6 +93,9 @@ json SearchJson(const std::u16string& path, const std::u16string& text, bool mat
         SearchEngine engine(db, plat::Hwnd(), queue.Poster());
         engine.searchText = text;
         engine.matchCase = matchCase;
+        // No screen waits on this process: an idle worker would only let other
+        // programs go first and make the run's time depend on the machine's load.
+        engine.SetWorkerPriority(plat::THREAD_PRIORITY_NORMAL);
         if (!engine.StartSearch(max)) {
             exitCode = kExitFailed;
             return {{"error", "the search could not be started"}};

@@ -19,7 +19,12 @@ public:
     DWORD Wait(DWORD milliseconds) override {
         std::unique_lock lock(mutex);
         auto ready = [this] { return signalled; };
-        if (milliseconds == INFINITE) {
+        if (milliseconds == 0) {
+            // A test, as the search makes once per record: no system call.
+            if (!signalled) {
+                return WAIT_TIMEOUT;
+            }
+        } else if (milliseconds == INFINITE) {
             changed.wait(lock, ready);
         } else if (!changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready)) {
             return WAIT_TIMEOUT;

@@ -50,7 +50,12 @@ public:
     DWORD Wait(DWORD milliseconds) override {
         std::unique_lock lock(mutex);
         auto ended = [this] { return finished; };
-        if (milliseconds == INFINITE) {
+        if (milliseconds == 0) {
+            // A test, as the search makes once per record: no system call.
+            if (!finished) {
+                return WAIT_TIMEOUT;
+            }
+        } else if (milliseconds == INFINITE) {
             changed.wait(lock, ended);
         } else if (!changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ended)) {
             return WAIT_TIMEOUT;
