@@ -1,0 +1,30 @@
+// The program's bitmap resources, drawn by code rather than stored: the
+// logo (131) and the chooser's arrows, open (143) and closed (144).
+//
+// The logo is shown unscaled by a static control, so it is drawn for the
+// screen's resolution. The arrows go through the picture scaling of the
+// chooser (nearest neighbour to the screen's dpi), so they are drawn for
+// 96 dpi out of whole pixels that stay sharp when doubled.
+#pragma once
+
+#include "platform/gfx/GdiTypes.h"
+#include "platform/gfx/Surface.h"
+
+#include <optional>
+
+namespace res {
+
+inline constexpr plat::UINT IDB_LOGO = 131;
+inline constexpr plat::UINT IDB_ARROW_OPEN = 143;
+inline constexpr plat::UINT IDB_ARROW_CLOSED = 144;
+
+// The bitmap's pixels as LoadBitmap makes them, for a screen of `dpi`
+// (only the logo depends on it); none for an unknown id or a dpi outside
+// 1..2400.
+std::optional<plat::Surface> DrawBitmap(plat::UINT id, int dpi);
+
+// A new bitmap for the current screen profile, which the caller deletes
+// (DeleteObject); null for an unknown id.
+plat::Hbitmap LoadBitmap(plat::UINT id);
+
+} // namespace res
