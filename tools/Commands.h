@@ -10,6 +10,7 @@ namespace tools {
 void AddStoreCommands(CLI::App& app, int& exitCode);
 void AddSearchCommands(CLI::App& app, int& exitCode);
 void AddGfxCommands(CLI::App& app, int& exitCode);
+void AddSettingsCommand(CLI::App& app, int& exitCode);
 void AddContentCommands(CLI::App& app, int& exitCode);
 
 } // namespace tools

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     tools::AddStoreCommands(app, exitCode);
     tools::AddSearchCommands(app, exitCode);
     tools::AddGfxCommands(app, exitCode);
+    tools::AddSettingsCommand(app, exitCode);
     tools::AddContentCommands(app, exitCode);
     try {
         app.parse(argc, argv);
