@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include "resources/StringTable.h"
 
 #include "platform/kernel/Text.h"
-#include "resources/StringTable.h"
+
+#include <gtest/gtest.h>
 
 using res::LoadString;
 
@@ -72,6 +73,7 @@ TEST(StringTable, OurSentencesFollowTheFixedOnesAfterABlankLine) {
 TEST(StringTable, FormatsFillAsTheCallersUseThem) {
     EXPECT_EQ(plat::FormatText(LoadString(32818), u"Harbour Cafe", u"555-0100"),
               u"Would you like to call:\nHarbour Cafe\n555-0100");
-    EXPECT_EQ(plat::FormatText(LoadString(32817), -5), u"The system has return a TAPI error.\nerror = (0x-5)");
+    EXPECT_EQ(plat::FormatText(LoadString(32817), -5),
+              u"The system has return a TAPI error.\nerror = (0x-5)");
     EXPECT_EQ(plat::FormatText(LoadString(32799), u"Guide"), u"\"Guide\"\nwill be removed!");
 }

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include "resources/Version.h"
 
 #include "platform/kernel/Text.h"
-#include "resources/Version.h"
+
+#include <gtest/gtest.h>
 
 using namespace res;
 
