@@ -43,7 +43,7 @@ Hbitmap DrawArrow(int id) {
     const Hbrush ink = CreateSolidBrush(RGB(0, 0, 0));
     FillRect(dc, &all, white);
     for (int i = 0; i < 5; ++i) {
-        const int y = id == kOpenArrow ? 4 + i : 8 - i;
+        const int y = id == kOpenArrow ? 8 - i : 4 + i;
         const RECT row{2 + i, y, kSize - 2 - i, y + 1};
         FillRect(dc, &row, ink);
     }
