@@ -128,8 +128,7 @@ public:
         stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (stopFd < 0)
             return Fail();
-        thread =
-            std::thread([this, target = window, lfd = listenFd, sfd = stopFd] { Serve(target, lfd, sfd); });
+        thread = std::thread([target = window, lfd = listenFd, sfd = stopFd] { Serve(target, lfd, sfd); });
         return true;
     }
 
