@@ -19,7 +19,7 @@ constexpr std::uint32_t kInk = 0xF0B428;
 // Logo geometry in 96-dpi pixels.
 constexpr int kLogoSize = 32;
 // Arrow bitmaps in 96-dpi pixels.
-constexpr int kArrowSize = 12;
+constexpr int kArrowSize = 13;
 
 std::uint32_t Blend(std::uint32_t under, std::uint32_t over, double alpha) {
     auto mix = [&](int shift) {
@@ -99,19 +99,16 @@ std::optional<plat::Surface> DrawLogo(int dpi) {
 }
 
 // Whole-pixel triangles: the chooser doubles them with nearest neighbour.
+// Closed points down (tap to open), open points up.
 std::optional<plat::Surface> DrawArrow(bool open) {
     plat::Surface s;
     if (!s.Create(kArrowSize, kArrowSize, kWhite))
         return std::nullopt;
-    constexpr int mid = 6, half = 4;
-    for (int d = -half; d <= half; ++d) {
-        const int length = half - (d < 0 ? -d : d) + 1;
-        for (int k = 0; k < length; ++k) {
-            if (open)
-                s.Row(4 + k)[mid + d] = kBlue; // pointing down
-            else
-                s.Row(mid + d)[4 + k] = kBlue; // pointing right
-        }
+    constexpr int kRows = 5, kTop = 4, kLeft = 2;
+    for (int i = 0; i < kRows; ++i) {
+        const int y = open ? kTop + i : kTop + kRows - 1 - i;
+        for (int x = kLeft + kRows - 1 - i; x <= kLeft + kRows - 1 + i; ++x)
+            s.Row(y)[x] = kBlue;
     }
     return s;
 }

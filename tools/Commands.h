@@ -12,5 +12,6 @@ void AddSearchCommands(CLI::App& app, int& exitCode);
 void AddGfxCommands(CLI::App& app, int& exitCode);
 void AddSettingsCommand(CLI::App& app, int& exitCode);
 void AddContentCommands(CLI::App& app, int& exitCode);
+void AddShotCommands(CLI::App& app, int& exitCode);
 
 } // namespace tools

@@ -1,6 +1,6 @@
-#include <CLI/CLI.hpp>
-
 #include "tools/Commands.h"
+
+#include <CLI/CLI.hpp>
 
 int main(int argc, char** argv) {
     CLI::App app{"quillora-tool: inspect, render, search and shoot Quillora databases"};
@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     tools::AddGfxCommands(app, exitCode);
     tools::AddSettingsCommand(app, exitCode);
     tools::AddContentCommands(app, exitCode);
+    tools::AddShotCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

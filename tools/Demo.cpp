@@ -1,0 +1,376 @@
+#include "tools/Demo.h"
+
+#include "content/Picture.h"
+#include "platform/backends/Backend.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Dc.h"
+#include "platform/gfx/Draw.h"
+#include "platform/gfx/Screen.h"
+#include "platform/kernel/Text.h"
+#include "platform/ui/DialogImpl.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageBoxWindow.h"
+#include "platform/ui/controls/CommonControls.h"
+#include "platform/ui/shell/MenuBar.h"
+#include "platform/ui/shell/Shell.h"
+#include "resources/Bitmaps.h"
+#include "resources/Menus.h"
+#include "resources/StringTable.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+namespace {
+
+using namespace plat;
+
+constexpr UINT kProductButton = 32771;
+constexpr UINT kExitCommand = 40013;
+constexpr UINT kAboutCommand = 40012;
+constexpr UINT kDeleteCommand = 32796;
+constexpr UINT kFirstDatabase = 50000;
+constexpr UINT kMenuBar = 145;
+constexpr int kNumberWidth = 18; // the list's number column at 96 dpi
+
+struct Row {
+    const char16_t* number;
+    const char16_t* subject;
+};
+constexpr std::array<Row, 9> kRows{{{u"1", u"Dining"},
+                                    {u"2", u"Museums"},
+                                    {u"3", u"Parks and Gardens"},
+                                    {u"4", u"Shopping"},
+                                    {u"5", u"Hotels"},
+                                    {u"6", u"Getting Around"},
+                                    {u"7", u"Nightlife"},
+                                    {u"8", u"Events"},
+                                    {u"9", u"Useful Numbers"}}};
+
+struct Database {
+    const char16_t* group; // a new group header when not null
+    const char16_t* name;
+};
+constexpr std::array<Database, 3> kDatabases{
+    {{u"Cities", u"Harbourton"}, {nullptr, u"Riverside"}, {u"Walks", u"Old Town Walks"}}};
+
+constexpr DWORD kLogoStyle = 0x5000010E;  // SS_BITMAP | SS_NOTIFY
+constexpr DWORD kArrowStyle = 0x5000030E; // ... | SS_CENTERIMAGE
+constexpr DWORD kList = 0x50815005;
+constexpr DWORD kText = 0x50000000;
+constexpr DWORD kTapText = 0x5000018C; // one line, no prefix, SS_NOTIFY
+
+const DialogTemplate kTemplate{kDemoTemplateId,
+                               0x80000040,
+                               0,
+                               0,
+                               0,
+                               139,
+                               150,
+                               u"",
+                               10,
+                               u"System",
+                               {{kDemoLogo, u"STATIC", u"#131", 4, 1, 21, 22, kLogoStyle},
+                                {1010, u"STATIC", u"Quillora", 28, 4, 102, 9, kText},
+                                {1011, u"STATIC", u"Demonstration", 28, 13, 108, 9, kText},
+                                {1017, u"STATIC", u"Subject:", 2, 30, 133, 8, kText},
+                                {kDemoList, u"SysListView32", u"", 2, 38, 134, 70, kList},
+                                {kDemoArrow, u"STATIC", u"", 2, 112, 10, 10, kArrowStyle},
+                                {kDemoCaption, u"STATIC", u"Please choose here", 14, 113, 120, 9, kTapText},
+                                {kDemoCheck, u"BUTTON", u"Enable ClearType", 4, 128, 90, 10, 0x50010003}}};
+
+Hbitmap ScaledArrow(UINT id) {
+    const Hbitmap resource = res::LoadBitmap(id);
+    Picture picture;
+    const bool made = resource && picture.FromBitmap(resource);
+    if (resource)
+        DeleteObject(resource);
+    return made ? picture.MakeDibSection() : Hbitmap();
+}
+
+class CDemoDlg final : public CDialogImplBase, public CMessageFilter {
+public:
+    explicit CDemoDlg(CMessageLoop& loop) : loop(loop) { current = this; }
+    ~CDemoDlg() override {
+        if (current == this)
+            current = nullptr;
+    }
+    // The live demonstration object, so that a failed creation knows
+    // whether the window's end already deleted it.
+    static inline CDemoDlg* current = nullptr;
+
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (!m_hWnd || !IsWindow(m_hWnd))
+            return FALSE;
+        // Enter on the list chooses its row; elsewhere it is the dialog's IDOK.
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
+            msg->hwnd == GetDlgItem(m_hWnd, kDemoList)) {
+            ChooseRow(SelectedRow());
+            return TRUE;
+        }
+        return IsDialogMessageW(m_hWnd, msg);
+    }
+
+    BOOL ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT& result) override {
+        switch (message) {
+        case WM_INITDIALOG:
+            OnInitDialog(hwnd);
+            result = TRUE;
+            return TRUE;
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return TRUE;
+        case WM_SIZE:
+            FitWidths(LOWORD(std::uintptr_t(lParam)));
+            return FALSE;
+        case WM_NOTIFY:
+            return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        case WM_DESTROY:
+            loop.RemoveMessageFilter(this);
+            for (const Hbitmap b : {logo, closedArrow, openArrow}) {
+                if (b)
+                    DeleteObject(b);
+            }
+            if (databaseMenu)
+                DestroyMenu(databaseMenu);
+            PostQuitMessage(0);
+            return FALSE;
+        default:
+            return FALSE;
+        }
+    }
+
+    void OnFinalMessage(Hwnd) override { delete this; }
+
+private:
+    void OnInitDialog(Hwnd hwnd) {
+        SetWindowTextW(hwnd, u"Harbourton");
+        AttachChrome(hwnd);
+        logo = res::LoadBitmap(res::IDB_LOGO);
+        SendDlgItemImage(kDemoLogo, logo);
+        closedArrow = ScaledArrow(res::IDB_ARROW_CLOSED);
+        openArrow = ScaledArrow(res::IDB_ARROW_OPEN);
+        SendDlgItemImage(kDemoArrow, closedArrow);
+
+        const Hwnd list = GetDlgItem(hwnd, kDemoList);
+        LVCOLUMNW column;
+        column.mask = LVCF_WIDTH;
+        column.cx = Scaled(kNumberWidth);
+        SendMessageW(list, LVM_INSERTCOLUMNW, 0, LPARAM(&column));
+        SendMessageW(list, LVM_INSERTCOLUMNW, 1, LPARAM(&column));
+        FitColumns();
+        SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+        SendMessageW(list, LVM_SETITEMCOUNT, kRows.size(), 0);
+        SelectRow(list, 0);
+        SetFocus(list);
+
+        databaseMenu = CreatePopupMenu();
+        for (std::size_t i = 0; i < kDatabases.size(); ++i) {
+            if (kDatabases[i].group) {
+                const std::u16string header = u"--" + std::u16string(kDatabases[i].group) + u"--";
+                AppendMenuW(databaseMenu, MF_STRING | MF_GRAYED, 0, header.c_str());
+            }
+            const std::u16string entry = u"   " + std::u16string(kDatabases[i].name);
+            AppendMenuW(databaseMenu, MF_STRING, kFirstDatabase + i, entry.c_str());
+        }
+        CheckMenuItem(databaseMenu, kFirstDatabase + openDatabase, MF_BYCOMMAND | MF_CHECKED);
+        loop.AddMessageFilter(this);
+    }
+
+    // The screen base's order: the menu bar first, then full-screen sizing
+    // between the shell's bars with "ok" in the title bar.
+    void AttachChrome(Hwnd hwnd) {
+        SHMENUBARINFO bar;
+        bar.hwndParent = hwnd;
+        bar.nToolBarId = kMenuBar;
+        SHCreateMenuBar(&bar);
+        SHINITDLGINFO init;
+        init.dwMask = SHIDIM_FLAGS;
+        init.hDlg = hwnd;
+        init.dwFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN;
+        SHInitDialog(&init);
+    }
+
+    // As the screens do with their size change: wide controls keep a margin
+    // to the right edge whatever the template's units come to.
+    void FitWidths(int clientWidth) {
+        const int margin = Scaled(4);
+        for (const int id : {1010, 1011, 1017, kDemoList, kDemoCaption}) {
+            const Hwnd control = GetDlgItem(m_hWnd, id);
+            RECT r;
+            if (!control || !GetWindowRect(control, &r))
+                continue;
+            MapWindowPoints(Hwnd(), m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+            MoveWindow(control, r.left, r.top, std::max<int>(0, clientWidth - margin - r.left),
+                       r.bottom - r.top, TRUE);
+        }
+        FitColumns();
+    }
+
+    void FitColumns() {
+        const Hwnd list = GetDlgItem(m_hWnd, kDemoList);
+        RECT client;
+        if (!list || !GetClientRect(list, &client))
+            return;
+        SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, std::max<int>(0, client.right - Scaled(kNumberWidth)));
+    }
+
+    static int Scaled(int v) { return (GetScreenProfile().dpiX * v + 48) / 96; }
+
+    void SendDlgItemImage(int id, Hbitmap bitmap) {
+        if (const Hwnd control = GetDlgItem(m_hWnd, id))
+            SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(bitmap.value));
+    }
+
+    static void SelectRow(Hwnd list, int row) {
+        LVITEMW item;
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(list, LVM_SETITEMSTATE, WPARAM(row), LPARAM(&item));
+    }
+
+    int SelectedRow() const {
+        return int(SendMessageW(GetDlgItem(m_hWnd, kDemoList), LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    }
+
+    BOOL OnNotify(NMHDR* header) {
+        if (!header || header->idFrom != std::uintptr_t(kDemoList))
+            return FALSE;
+        if (header->code == LVN_GETDISPINFOW) {
+            auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
+            const int row = info->item.iItem;
+            if (row >= 0 && std::size_t(row) < kRows.size() && (info->item.mask & LVIF_TEXT))
+                info->item.pszText =
+                    const_cast<char16_t*>(info->item.iSubItem == 0 ? kRows[row].number : kRows[row].subject);
+            return TRUE;
+        }
+        if (header->code == NM_CLICK) {
+            ChooseRow(reinterpret_cast<NMLISTVIEW*>(header)->iItem);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    void ChooseRow(int row) {
+        if (row < 0 || std::size_t(row) >= kRows.size())
+            return;
+        const std::u16string text = u"You chose " + std::u16string(kRows[row].subject) + u".";
+        MessageBoxW(m_hWnd, text, res::LoadString(res::IDS_APP_NAME), MB_OK | MB_ICONINFORMATION);
+    }
+
+    void OpenDatabaseMenu() {
+        SendDlgItemImage(kDemoArrow, openArrow);
+        TrackPopupMenuEx(databaseMenu, TPM_BOTTOMALIGN, 0,
+                         GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYMENU), m_hWnd, nullptr);
+        if (IsWindow(m_hWnd))
+            SendDlgItemImage(kDemoArrow, closedArrow);
+    }
+
+    void SwitchDatabase(UINT index) {
+        if (index >= kDatabases.size() || index == openDatabase)
+            return;
+        const std::u16string question = u"Open " + std::u16string(kDatabases[index].name) + u"?";
+        if (MessageBoxW(m_hWnd, question, res::LoadString(res::IDS_APP_NAME), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
+            return;
+        CheckMenuItem(databaseMenu, kFirstDatabase + openDatabase, MF_BYCOMMAND | MF_UNCHECKED);
+        openDatabase = index;
+        CheckMenuItem(databaseMenu, kFirstDatabase + openDatabase, MF_BYCOMMAND | MF_CHECKED);
+        SetWindowTextW(m_hWnd, kDatabases[index].name);
+        SetDlgItemCaption(kDatabases[index].name);
+    }
+
+    void SetDlgItemCaption(std::u16string_view text) {
+        if (const Hwnd caption = GetDlgItem(m_hWnd, kDemoCaption))
+            SetWindowTextW(caption, text);
+    }
+
+    void OnCommand(UINT id, UINT) {
+        const std::u16string_view caption = res::LoadString(res::IDS_APP_NAME);
+        if (id >= kFirstDatabase && id < kFirstDatabase + kDatabases.size()) {
+            SwitchDatabase(id - kFirstDatabase);
+            return;
+        }
+        switch (id) {
+        case IDOK:
+        case IDCANCEL:
+        case kExitCommand:
+            DestroyWindow(m_hWnd);
+            return;
+        case kProductButton:
+        case kDemoArrow:
+        case kDemoCaption:
+            OpenDatabaseMenu();
+            return;
+        case kDemoLogo:
+            MessageBoxW(m_hWnd, u"Quillora shows city guides and directories.", caption,
+                        MB_OK | MB_ICONINFORMATION);
+            return;
+        case kAboutCommand:
+            MessageBoxW(m_hWnd, u"Quillora 1.7.0.7", caption, MB_OK | MB_ICONINFORMATION);
+            return;
+        case kDeleteCommand: {
+            const std::u16string question = u"Delete " + std::u16string(kDatabases[openDatabase].name) + u"?";
+            MessageBoxW(m_hWnd, question, caption, MB_YESNO | MB_ICONEXCLAMATION);
+            return;
+        }
+        case kDemoCheck:
+            return;
+        default:
+            if (id > 1000)
+                MessageBoxW(m_hWnd, u"Not part of the demonstration.", caption, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
+
+    CMessageLoop& loop;
+    Hbitmap logo;
+    Hbitmap closedArrow;
+    Hbitmap openArrow;
+    Hmenu databaseMenu;
+    UINT openDatabase = 0;
+};
+
+} // namespace
+
+const DialogTemplate& DemoTemplate() {
+    return kTemplate;
+}
+
+Hwnd OpenDemo(CMessageLoop& loop) {
+    RegisterControlClasses();
+    SetShellResources({[](UINT id) {
+                           const std::span<const WORD> words = res::FindMenuBar(id);
+                           return std::vector<WORD>(words.begin(), words.end());
+                       },
+                       [](UINT id) { return res::LoadMenu(id); },
+                       [](UINT id) { return std::u16string(res::LoadString(id)); }});
+    auto* dialog = new CDemoDlg(loop);
+    const Hwnd hwnd = dialog->Create(Hwnd(), &kTemplate);
+    if (!hwnd) {
+        if (CDemoDlg::current == dialog)
+            delete dialog;
+        return Hwnd();
+    }
+    ShowWindow(hwnd, SW_SHOW);
+    return hwnd;
+}
+
+int RunDemo() {
+    backends::InstallDisplay();
+    UseModalMessageBoxes();
+    CMessageLoop loop;
+    if (!OpenDemo(loop))
+        return 1;
+    const int code = loop.Run();
+    ResetWindowSystem();
+    return code;
+}
+
+} // namespace tools

@@ -1,0 +1,479 @@
+#include "tools/ShotScript.h"
+
+#include "platform/backends/HeadlessDisplay.h"
+#include "platform/gfx/Png.h"
+#include "platform/kernel/MessageBox.h"
+#include "platform/kernel/Text.h"
+#include "platform/shell/Launcher.h"
+#include "platform/ui/Describe.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageBoxWindow.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/controls/ListView.h"
+#include "platform/ui/shell/MenuBar.h"
+#include "platform/ui/shell/Shell.h"
+#include "tools/Demo.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace tools {
+
+namespace {
+
+using namespace plat;
+using Json = nlohmann::ordered_json;
+
+// A `wait` gives up after this long: a worker that never ends must not hang
+// the tool.
+constexpr auto kWaitLimit = std::chrono::seconds(60);
+
+std::string Trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return std::string(s.substr(first, last - first + 1));
+}
+
+std::optional<int> ParseInt(std::string_view s) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+std::vector<std::string> Words(std::string_view s) {
+    std::vector<std::string> out;
+    std::istringstream in{std::string(s)};
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+POINT Centre(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::optional<int> AnswerByName(const std::string& name) {
+    static const std::pair<const char*, int> kAnswers[] = {
+        {"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+        {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
+    for (const auto& [n, id] : kAnswers) {
+        if (Lower(name) == n)
+            return id;
+    }
+    return std::nullopt;
+}
+
+// A key name of the script as virtual keys: the key itself and, for
+// Ctrl+X, the modifier held around it.
+struct KeyStroke {
+    UINT vk = 0;
+    bool control = false;
+};
+
+std::optional<KeyStroke> KeyByName(const std::string& name) {
+    static const std::pair<const char*, UINT> kKeys[] = {
+        {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"back", VK_TBACK}, {"left", VK_LEFT},
+        {"right", VK_RIGHT},  {"up", VK_UP},         {"down", VK_DOWN},  {"tab", VK_TAB},
+        {"space", VK_SPACE},  {"*", VK_F8},          {"#", VK_F9},       {"backspace", VK_BACK},
+        {"home", VK_HOME},    {"end", VK_END}};
+    std::string key = name;
+    KeyStroke stroke;
+    if (Lower(key).rfind("ctrl+", 0) == 0) {
+        stroke.control = true;
+        key = key.substr(5);
+    }
+    for (const auto& [n, vk] : kKeys) {
+        if (Lower(key) == n) {
+            stroke.vk = vk;
+            return stroke;
+        }
+    }
+    if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0]))) {
+        stroke.vk = UINT(std::toupper(static_cast<unsigned char>(key[0])));
+        return stroke;
+    }
+    return std::nullopt;
+}
+
+// Children of `parent` front first, then theirs.
+void Descendants(Hwnd parent, std::vector<Hwnd>& out) {
+    for (Hwnd c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        out.push_back(c);
+        Descendants(c, out);
+    }
+}
+
+bool SaveFrame(const std::string& path) {
+    const FrameView frame = GetFrame();
+    Surface surface;
+    if (!frame.pixels || !surface.Create(frame.width, frame.height))
+        return false;
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(surface.Row(y), frame.pixels + std::size_t(y) * std::size_t(frame.stride),
+                    std::size_t(frame.width) * 4);
+    return WritePng(surface, path);
+}
+
+class ShotRunner {
+public:
+    ShotRunner(std::string_view script, std::ostream& out, std::ostream& err) : out(out), err(err) {
+        std::size_t start = 0;
+        while (start <= script.size()) {
+            std::size_t end = script.find('\n', start);
+            if (end == std::string_view::npos)
+                end = script.size();
+            lines.emplace_back(script.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+
+    bool Failed() const { return failed; }
+    int LinesRun() const { return linesRun; }
+    bool HasMore() const { return !failed && next < lines.size(); }
+
+    // Runs the next line; false when nothing is left (the loops may end).
+    bool Step() {
+        if (waiting) {
+            if (RunningWorkers() == 0) {
+                waiting = false;
+                return true; // what the workers posted is dispatched first
+            }
+            if (std::chrono::steady_clock::now() - waitStart > kWaitLimit)
+                return Fail("wait: a worker is still running after 60 seconds");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        }
+        while (HasMore()) {
+            const std::string line = Trim(lines[next]);
+            ++next;
+            if (line.empty() || line[0] == '#')
+                continue;
+            ++linesRun;
+            Run(line);
+            return true;
+        }
+        return false;
+    }
+
+    // Message boxes: shown by the window system's modal box, answered by
+    // the script.
+    int Present(const MessageBoxRequest& request) {
+        OpenBox box;
+        box.buttons = MessageBoxButtons(request.flags);
+        const UINT def = (request.flags & MB_DEFMASK) >> 8;
+        box.hot = int(std::min<std::size_t>(def, box.buttons.size() - 1));
+        boxes.push_back(&box);
+        if (!pendingAnswers.empty()) {
+            const int answer = pendingAnswers.front();
+            pendingAnswers.pop_front();
+            if (auto* headless = backends::Headless())
+                headless->Then([this, answer] { AnswerOpenBox(answer); });
+        }
+        const int answer = ShowModalMessageBox(request);
+        boxes.pop_back();
+        Json line;
+        line["messageBox"] = {{"caption", Utf16ToUtf8(request.caption)},
+                              {"text", Utf16ToUtf8(request.text)},
+                              {"flags", request.flags},
+                              {"answer", answer}};
+        Print(line);
+        return answer;
+    }
+
+    int Launch(const std::vector<std::string>& argv) {
+        Print(Json{{"launch", argv}});
+        return 0;
+    }
+
+private:
+    struct OpenBox {
+        std::vector<int> buttons;
+        int hot = 0;
+        bool answered = false;
+    };
+
+    void Print(const Json& j) {
+        out << j.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        out.flush();
+    }
+
+    bool Fail(const std::string& message) {
+        err << "line " << next << ": " << message << '\n';
+        failed = true;
+        waiting = false;
+        return false;
+    }
+
+    void TapAt(POINT p) { backends::Tap(p.x, p.y); }
+
+    void Run(const std::string& line) {
+        const std::size_t space = line.find(' ');
+        const std::string command = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
+        const std::vector<std::string> args = Words(rest);
+        if (command == "tap" || command == "drag") {
+            const std::size_t want = command == "tap" ? 2 : 4;
+            std::vector<int> v;
+            for (const std::string& a : args) {
+                if (auto n = ParseInt(a))
+                    v.push_back(*n);
+            }
+            if (args.size() != want || v.size() != want) {
+                Fail(command + ": expected " + std::to_string(want) + " whole numbers");
+                return;
+            }
+            if (command == "tap")
+                backends::Tap(v[0], v[1]);
+            else
+                backends::Drag(v[0], v[1], v[2], v[3]);
+        } else if (command == "tapid") {
+            TapId(rest);
+        } else if (command == "choose") {
+            Choose(rest);
+        } else if (command == "key") {
+            PressKey(rest);
+        } else if (command == "type") {
+            backends::Type(Widen(rest));
+        } else if (command == "answer") {
+            const std::optional<int> answer = AnswerByName(rest);
+            if (!answer) {
+                Fail("answer: unknown button \"" + rest + "\" (ok, cancel, yes, no, retry, abort, ignore)");
+                return;
+            }
+            if (!boxes.empty() && !boxes.back()->answered)
+                AnswerOpenBox(*answer);
+            else
+                pendingAnswers.push_back(*answer);
+        } else if (command == "wait") {
+            waiting = true;
+            waitStart = std::chrono::steady_clock::now();
+        } else if (command == "shot") {
+            if (rest.empty())
+                Fail("shot: a file name is needed");
+            else if (!SaveFrame(rest))
+                Fail("shot: cannot write " + rest);
+        } else if (command == "dump") {
+            out << DescribeScreen() << '\n';
+            out.flush();
+        } else {
+            Fail("unknown command \"" + command + "\"");
+        }
+    }
+
+    // Presses the box's button by keys, as a person with a keypad would:
+    // right steps from the highlighted button, then Enter.
+    void AnswerOpenBox(int answer) {
+        if (boxes.empty())
+            return;
+        OpenBox& box = *boxes.back();
+        const auto it = std::find(box.buttons.begin(), box.buttons.end(), answer);
+        box.answered = true;
+        if (it == box.buttons.end()) {
+            Fail("answer: the message box has no such button");
+            backends::Key(VK_ESCAPE);
+            return;
+        }
+        const int n = int(box.buttons.size());
+        const int target = int(it - box.buttons.begin());
+        for (int steps = (target - box.hot + n) % n; steps > 0; --steps)
+            backends::Key(VK_RIGHT);
+        box.hot = target;
+        backends::Key(VK_RETURN);
+    }
+
+    void PressKey(const std::string& name) {
+        const std::optional<KeyStroke> stroke = KeyByName(name);
+        if (!stroke) {
+            Fail("key: unknown key \"" + name + "\"");
+            return;
+        }
+        if (!boxes.empty()) {
+            OpenBox& box = *boxes.back();
+            const int n = int(box.buttons.size());
+            if (stroke->vk == VK_LEFT || stroke->vk == VK_UP)
+                box.hot = (box.hot + n - 1) % n;
+            else if (stroke->vk == VK_RIGHT || stroke->vk == VK_DOWN || stroke->vk == VK_TAB)
+                box.hot = (box.hot + 1) % n;
+        }
+        if (stroke->control)
+            backends::KeyDown(VK_CONTROL);
+        backends::Key(stroke->vk);
+        if (stroke->control)
+            backends::KeyUp(VK_CONTROL);
+    }
+
+    void TapId(const std::string& target) {
+        if (target == "ok" || target == "close") {
+            RECT r;
+            const TitleButton kind = GetTitleBarButton(&r);
+            const TitleButton want = target == "ok" ? TitleButton::Ok : TitleButton::Close;
+            if (kind != want) {
+                Fail("tapid " + target + ": the title bar shows no " + target + " button");
+                return;
+            }
+            TapAt(Centre(r));
+            return;
+        }
+        const std::optional<int> id = ParseInt(target);
+        if (!id) {
+            Fail("tapid: expected a control id, ok or close");
+            return;
+        }
+        const Hwnd active = GetActiveWindow();
+        if (active) {
+            std::vector<Hwnd> all;
+            Descendants(active, all);
+            for (const Hwnd w : all) {
+                if (GetDlgCtrlID(w) == *id && IsWindowVisible(w)) {
+                    RECT r;
+                    GetWindowRect(w, &r);
+                    TapAt(Centre(r));
+                    return;
+                }
+            }
+        }
+        for (const Hwnd screen : {active ? GetAncestorRoot(active) : Hwnd(), ShellCurrentScreen()}) {
+            RECT r;
+            const Hwnd bar = screen ? SHFindMenuBar(screen) : Hwnd();
+            if (bar && GetMenuBarButtonRect(bar, UINT(*id), &r)) {
+                TapAt(Centre(r));
+                return;
+            }
+        }
+        Fail("tapid " + target + ": no visible control or menu bar button with that id");
+    }
+
+    void Choose(const std::string& text) {
+        if (text.empty()) {
+            Fail("choose: a text is needed");
+            return;
+        }
+        const std::u16string wanted = Widen(text);
+        if (const Hmenu menu = GetTrackedMenu()) {
+            const int count = GetMenuItemCount(menu);
+            for (int i = 0; i < count; ++i) {
+                const std::u16string item = GetMenuStringW(menu, UINT(i), MF_BYPOSITION);
+                RECT r;
+                if (Widen(Trim(Utf16ToUtf8(item))) == wanted && GetTrackedItemRect(i, &r)) {
+                    TapAt(Centre(r));
+                    return;
+                }
+            }
+            Fail("choose: the open menu has no item \"" + text + "\"");
+            return;
+        }
+        std::vector<Hwnd> all;
+        const Hwnd active = GetActiveWindow();
+        if (active)
+            all.push_back(active);
+        Descendants(active, all);
+        for (const Hwnd w : all) {
+            if (GetClassNameW(w) == u"SysListView32" && IsWindowVisible(w) && ChooseRow(w, text))
+                return;
+        }
+        Fail("choose: no visible list row or open menu item \"" + text + "\"");
+    }
+
+    bool ChooseRow(Hwnd list, const std::string& text) {
+        const Json entry = Json::parse(DescribeWindow(list), nullptr, false);
+        if (entry.is_discarded() || !entry.contains("rows") || !entry["rows"].is_array())
+            return false;
+        const int top = int(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+        RECT client;
+        GetClientRect(list, &client);
+        int row = top;
+        for (const Json& cells : entry["rows"]) {
+            const bool match =
+                cells.is_array() && std::any_of(cells.begin(), cells.end(), [&](const Json& c) {
+                    return c.is_string() && Trim(c.get<std::string>()) == text;
+                });
+            RECT r{LVIR_BOUNDS, 0, 0, 0};
+            if (match && SendMessageW(list, LVM_GETITEMRECT, WPARAM(row), LPARAM(&r))) {
+                POINT c = Centre(r);
+                if (c.y >= client.top && c.y < client.bottom) {
+                    ClientToScreen(list, &c);
+                    TapAt(c);
+                    return true;
+                }
+            }
+            ++row;
+        }
+        return false;
+    }
+
+    std::vector<std::string> lines;
+    std::size_t next = 0;
+    int linesRun = 0;
+    bool failed = false;
+    bool waiting = false;
+    std::chrono::steady_clock::time_point waitStart;
+    std::deque<int> pendingAnswers;
+    std::vector<OpenBox*> boxes;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+} // namespace
+
+ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostream& err,
+                         const std::string& finalPng) {
+    ResetShell();
+    ResetWindowSystem();
+    backends::HeadlessDisplay& display = backends::InstallHeadless();
+    display.SetStarveLimit(100);
+    ShotRunner runner(script, out, err);
+    MessageBoxPresenter previousPresenter =
+        SetMessageBoxPresenter([&runner](const MessageBoxRequest& r) { return runner.Present(r); });
+    LaunchFunction previousLaunch =
+        SetLaunchFunction([&runner](const std::vector<std::string>& argv) { return runner.Launch(argv); });
+
+    ShotResult result;
+    {
+        CMessageLoop loop;
+        if (!OpenDemo(loop)) {
+            err << "the demonstration cannot be opened\n";
+            result.exitCode = 1;
+        } else {
+            display.SetIdleSource([&runner] { return runner.Step(); });
+            loop.Run();
+            // The screen closed before the script ended: the rest still runs
+            // (a dump after "tapid ok" shows what is left).
+            while (runner.HasMore()) {
+                runner.Step();
+                backends::PumpUntilIdle();
+            }
+            display.SetIdleSource(nullptr);
+            if (!finalPng.empty() && !SaveFrame(finalPng)) {
+                err << "cannot write " << finalPng << '\n';
+                result.exitCode = 1;
+            }
+        }
+        ResetShell();
+        ResetWindowSystem();
+    }
+    SetLaunchFunction(std::move(previousLaunch));
+    SetMessageBoxPresenter(std::move(previousPresenter));
+    if (runner.Failed())
+        result.exitCode = 1;
+    result.linesRun = runner.LinesRun();
+    return result;
+}
+
+} // namespace tools

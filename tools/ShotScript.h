@@ -1,0 +1,36 @@
+// `quillora-tool shot`: the program run headless under a script, one command
+// a line, that taps, drags, types, answers message boxes, waits, takes
+// screenshots and dumps the window system as JSON.
+//
+// Commands: tap X Y | drag X1 Y1 X2 Y2 | tapid ID|ok|close | choose TEXT |
+// key NAME | type TEXT | answer ok|cancel|yes|no|retry|abort|ignore |
+// wait | shot PNG | dump. Blank lines and lines starting with '#' are
+// skipped. Each command runs when the program has nothing left to do, so a
+// command sees the screen as the previous one left it, inside modal loops
+// too. `answer` answers the open message box, or else the next one to open
+// (once it has been drawn).
+//
+// Output, one JSON document a line: each `dump`, each message box as
+// {"messageBox":{"caption","text","flags","answer"}} when it closes, each
+// launch of another program as {"launch":[argv...]} (never run). A failing
+// command stops the script with "line N: ..." on the error stream.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tools {
+
+struct ShotResult {
+    int exitCode = 0; // 0 every line ran; 1 a line failed or the screen did not open
+    int linesRun = 0;
+};
+
+// Runs `script` against the demonstration (Demo.h) on a fresh headless
+// window system; it takes the program's place once the screens exist. `finalPng`, when not
+// empty, receives the screen as the script left it.
+ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostream& err,
+                         const std::string& finalPng = {});
+
+} // namespace tools
