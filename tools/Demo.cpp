@@ -7,6 +7,7 @@
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Screen.h"
 #include "platform/kernel/Text.h"
+#include "platform/shell/Launcher.h"
 #include "platform/ui/DialogImpl.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Menu.h"
@@ -20,8 +21,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <span>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tools {
@@ -36,6 +40,9 @@ constexpr UINT kAboutCommand = 40012;
 constexpr UINT kDeleteCommand = 32796;
 constexpr UINT kFirstDatabase = 50000;
 constexpr UINT kMenuBar = 145;
+constexpr UINT kSearchCommand = 1037;
+constexpr UINT kSearchDone = WM_APP + 1;
+constexpr std::u16string_view kWebSite = u"https://www.example.com/quillora";
 constexpr int kNumberWidth = 18; // the list's number column at 96 dpi
 
 struct Row {
@@ -131,7 +138,15 @@ public:
             return FALSE;
         case WM_NOTIFY:
             return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        case kSearchDone:
+            if (worker.joinable())
+                worker.join();
+            SetCursor(LoadCursorW(Hinstance(), IDC_ARROW));
+            SetDlgItemCaption(u"Search complete");
+            return TRUE;
         case WM_DESTROY:
+            if (worker.joinable())
+                worker.join();
             loop.RemoveMessageFilter(this);
             for (const Hbitmap b : {logo, closedArrow, openArrow}) {
                 if (b)
@@ -286,6 +301,22 @@ private:
         SetDlgItemCaption(kDatabases[index].name);
     }
 
+    // A stand-in for the search worker: it runs off the user-interface
+    // thread, counts itself for the tool's `wait`, and reports by posting.
+    void StartSearch() {
+        if (worker.joinable())
+            return;
+        SetCursor(LoadCursorW(Hinstance(), IDC_WAIT));
+        SetDlgItemCaption(u"Searching...");
+        NoteWorkerStarted();
+        const Hwnd self = m_hWnd;
+        worker = std::thread([self] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            PostMessageW(self, kSearchDone, 0, 0);
+            NoteWorkerEnded();
+        });
+    }
+
     void SetDlgItemCaption(std::u16string_view text) {
         if (const Hwnd caption = GetDlgItem(m_hWnd, kDemoCaption))
             SetWindowTextW(caption, text);
@@ -309,8 +340,12 @@ private:
             OpenDatabaseMenu();
             return;
         case kDemoLogo:
-            MessageBoxW(m_hWnd, u"Quillora shows city guides and directories.", caption,
-                        MB_OK | MB_ICONINFORMATION);
+            // Links leave the program only through the launcher.
+            if (OpenAddress(kWebSite) != 0)
+                MessageBoxW(m_hWnd, u"The web site cannot be opened.", caption, MB_OK | MB_ICONSTOP);
+            return;
+        case kSearchCommand:
+            StartSearch();
             return;
         case kAboutCommand:
             MessageBoxW(m_hWnd, u"Quillora 1.7.0.7", caption, MB_OK | MB_ICONINFORMATION);
@@ -335,6 +370,7 @@ private:
     Hbitmap openArrow;
     Hmenu databaseMenu;
     UINT openDatabase = 0;
+    std::thread worker;
 };
 
 } // namespace

@@ -1,0 +1,260 @@
+// Scripts run against the demonstration screen, compared on their output:
+// the dump JSON, the message box lines and the launch lines.
+#include "tools/ShotScript.h"
+
+#include "platform/gfx/Png.h"
+#include "platform/gfx/Screen.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/fonts/TestFonts.h"
+#include "tools/Demo.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+struct ShotRun {
+    int exitCode = 0;
+    std::vector<json> lines;
+    std::string err;
+
+    // The dumps, in order.
+    std::vector<json> Dumps() const {
+        std::vector<json> out;
+        for (const json& l : lines) {
+            if (l.contains("windows"))
+                out.push_back(l);
+        }
+        return out;
+    }
+    std::vector<json> Boxes() const {
+        std::vector<json> out;
+        for (const json& l : lines) {
+            if (l.contains("messageBox"))
+                out.push_back(l["messageBox"]);
+        }
+        return out;
+    }
+};
+
+class ShotTest : public ::testing::Test {
+protected:
+    ShotTest() : screen("QUILLORA_SCREEN", std::string("240x320@96")) {
+        testing_support::UseTestFonts();
+        plat::ReloadScreenProfile();
+    }
+    ~ShotTest() override { plat::ReloadScreenProfile(); }
+
+    static ShotRun Shoot(const std::string& script, const std::string& finalPng = {}) {
+        std::ostringstream out, err;
+        ShotRun run;
+        run.exitCode = tools::RunShotScript(script, out, err, finalPng).exitCode;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) {
+            json j = json::parse(line, nullptr, false);
+            EXPECT_FALSE(j.is_discarded()) << "not JSON: " << line;
+            run.lines.push_back(std::move(j));
+        }
+        run.err = err.str();
+        return run;
+    }
+
+    // The first top-level window of the class, or null.
+    static json TopLevel(const json& dump, const std::string& cls) {
+        for (const json& w : dump["windows"]) {
+            if (w["class"] == cls)
+                return w;
+        }
+        return nullptr;
+    }
+    static json Child(const json& window, int id) {
+        for (const json& c : window["children"]) {
+            if (c["id"] == id)
+                return c;
+        }
+        return nullptr;
+    }
+
+    ScopedEnv screen;
+};
+
+TEST_F(ShotTest, DumpShowsTheScreenWithItsChromeInZOrder) {
+    const ShotRun run = Shoot("dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.lines.size(), 1u);
+    const json& dump = run.lines[0];
+    const json dialog = TopLevel(dump, "#32770");
+    ASSERT_FALSE(dialog.is_null());
+    EXPECT_EQ(dump["active"], dialog["handle"]);
+    EXPECT_EQ(dialog["template"], tools::kDemoTemplateId);
+    EXPECT_EQ(dialog["text"], "Harbourton");
+    EXPECT_FALSE(dialog.contains("modal"));
+    EXPECT_EQ(dump["cursor"], "arrow");
+    // Full screen between the title bar and the menu bar.
+    EXPECT_EQ(dialog["rect"], json::parse("[0,26,240,294]"));
+
+    const json list = Child(dialog, tools::kDemoList);
+    EXPECT_EQ(dump["focus"], list["handle"]);
+    EXPECT_EQ(list["class"], "SysListView32");
+    EXPECT_EQ(list["selected"], 0);
+    ASSERT_GE(list["rows"].size(), 2u);
+    EXPECT_EQ(list["rows"][1], json::parse(R"(["2","Museums"])"));
+    EXPECT_EQ(Child(dialog, tools::kDemoCheck)["checked"], false);
+
+    EXPECT_EQ(TopLevel(dump, "HLTitleBar")["button"], "ok");
+    EXPECT_EQ(TopLevel(dump, "HLMenuBar")["buttons"], json::parse(R"([
+        {"text":"Product","id":32771,"state":"enabled"},{"text":"Menu","id":32787,"state":"enabled"}])"));
+    // The menu bar is owned by the screen, so it is above it.
+    std::vector<std::string> order;
+    for (const json& w : dump["windows"])
+        order.push_back(w["class"]);
+    EXPECT_LT(std::find(order.begin(), order.end(), "HLMenuBar") - order.begin(),
+              std::find(order.begin(), order.end(), "#32770") - order.begin());
+}
+
+TEST_F(ShotTest, PopupMenuChoiceAsksAndAnswersComeFromTheScript) {
+    // The first answer is given before the box opens, the second while it
+    // is open, after a key moved the highlight (Right, then back to Yes).
+    const ShotRun run = Shoot(R"(tapid 1021
+dump
+answer yes
+choose Riverside
+tapid 1021
+choose Old Town Walks
+key Right
+answer yes
+tapid 1021
+dump
+key Escape
+dump
+)");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> dumps = run.Dumps();
+    ASSERT_EQ(dumps.size(), 3u);
+    const json menu = TopLevel(dumps[0], "#32768");
+    ASSERT_FALSE(menu.is_null());
+    EXPECT_EQ(menu["menu"][0], json::parse(R"({"text":"--Cities--","id":0,"grayed":true,"checked":false})"));
+    EXPECT_EQ(menu["menu"][1],
+              json::parse(R"({"text":"   Harbourton","id":50000,"grayed":false,"checked":true})"));
+
+    const std::vector<json> boxes = run.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0],
+              json::parse(R"({"caption":"Quillora","text":"Open Riverside?","flags":36,"answer":6})"));
+    EXPECT_EQ(boxes[1]["answer"], 6);
+
+    const json reopened = TopLevel(dumps[1], "#32768");
+    EXPECT_EQ(reopened["menu"][1]["checked"], false);
+    EXPECT_EQ(reopened["menu"][4]["checked"], true);
+    EXPECT_EQ(TopLevel(dumps[1], "#32770")["text"], "Old Town Walks");
+    // Escape dismisses the menu without a choice.
+    EXPECT_TRUE(TopLevel(dumps[2], "#32768").is_null());
+    EXPECT_EQ(run.Boxes().size(), 2u);
+}
+
+TEST_F(ShotTest, ListRowsMenuBarDropDownAndTitleBarAreTappable) {
+    const ShotRun run = Shoot(R"(choose Museums
+dump
+answer ok
+tapid 32787
+choose About
+answer ok
+tapid ok
+dump
+)");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> boxes = run.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0],
+              json::parse(R"({"caption":"Quillora","text":"You chose Museums.","flags":64,"answer":1})"));
+    EXPECT_EQ(boxes[1]["text"], "Quillora 1.7.0.7");
+
+    const std::vector<json> dumps = run.Dumps();
+    ASSERT_EQ(dumps.size(), 2u);
+    // While the box is open it is active and modal over a disabled screen.
+    const json box = TopLevel(dumps[0], "QuilloraMessageBox");
+    ASSERT_FALSE(box.is_null());
+    EXPECT_EQ(dumps[0]["active"], box["handle"]);
+    EXPECT_EQ(Child(TopLevel(dumps[0], "#32770"), tools::kDemoList)["selected"], 1);
+    EXPECT_FALSE(TopLevel(dumps[0], "#32770")["enabled"]);
+    // "ok" ended the screen.
+    EXPECT_TRUE(TopLevel(dumps[1], "#32770").is_null());
+}
+
+TEST_F(ShotTest, WaitLastsUntilTheWorkerHasReported) {
+    const ShotRun run = Shoot(R"(tapid 32787
+choose Search
+dump
+wait
+dump
+)");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> dumps = run.Dumps();
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["cursor"], "wait");
+    EXPECT_EQ(Child(TopLevel(dumps[0], "#32770"), tools::kDemoCaption)["text"], "Searching...");
+    EXPECT_EQ(dumps[1]["cursor"], "arrow");
+    EXPECT_EQ(Child(TopLevel(dumps[1], "#32770"), tools::kDemoCaption)["text"], "Search complete");
+}
+
+TEST_F(ShotTest, LaunchesArePrintedNotRun) {
+    const ShotRun run = Shoot("tapid 1013\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_EQ(run.lines[0], json::parse(R"({"launch":["xdg-open","https://www.example.com/quillora"]})"));
+}
+
+TEST_F(ShotTest, ShotsAreScreenSizedPngs) {
+    TempDir dir;
+    const std::string mid = (dir.path() / "mid.png").string();
+    const std::string end = (dir.path() / "end.png").string();
+    const ShotRun run = Shoot("shot " + mid + "\ntapid 1021\n", end);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto first = plat::ReadPng(mid);
+    const auto last = plat::ReadPng(end);
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(first->Width(), 240);
+    EXPECT_EQ(first->Height(), 320);
+    // The title bar's blue at the top; the script's last state (the menu
+    // open over the list) differs from the first.
+    EXPECT_NE(first->Pixel(2, 2), 0xFFFFFFu);
+    EXPECT_NE(std::vector<std::uint32_t>(first->Data(), first->Data() + 240 * 320),
+              std::vector<std::uint32_t>(last->Data(), last->Data() + 240 * 320));
+}
+
+TEST_F(ShotTest, BadLinesStopTheScriptWithTheirLineNumber) {
+    struct Case {
+        const char* script;
+        const char* message;
+        std::size_t dumps; // those before the failing line
+    };
+    const Case cases[] = {
+        {"dump\nfly away\ndump\n", "line 2: unknown command \"fly\"", 1},
+        {"tap 10\n", "line 1: tap: expected 2 whole numbers", 0},
+        {"drag 1 2 3 x\n", "line 1: drag: expected 4 whole numbers", 0},
+        {"# a comment\n\ntapid 4242\n", "line 3: tapid 4242: no visible control or menu bar button", 0},
+        {"tapid close\n", "line 1: tapid close: the title bar shows no close button", 0},
+        {"key Hyper\n", "line 1: key: unknown key \"Hyper\"", 0},
+        {"answer maybe\n", "line 1: answer: unknown button \"maybe\"", 0},
+        {"choose Nowhere\n", "line 1: choose: no visible list row or open menu item \"Nowhere\"", 0},
+        {"answer retry\nchoose Dining\n", "line 2: answer: the message box has no such button", 0},
+        {"shot\n", "line 1: shot: a file name is needed", 0},
+    };
+    for (const Case& c : cases) {
+        const ShotRun run = Shoot(c.script);
+        EXPECT_EQ(run.exitCode, 1) << c.script;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.script << " gave: " << run.err;
+        // Nothing after the failing line runs.
+        EXPECT_EQ(run.Dumps().size(), c.dumps) << c.script;
+    }
+}
+
+} // namespace
