@@ -366,6 +366,14 @@ void ContentModel::Clear() {
     kind = 0;
 }
 
+void ContentModel::ClearWithCaches() {
+    Clear();
+    if (sources.fonts)
+        sources.fonts->DeleteFonts();
+    if (sources.characters)
+        sources.characters->Clear();
+}
+
 void ContentModel::Build(std::uint8_t recordKind, const std::uint8_t* record, std::uint32_t size) {
     Clear();
     root = std::make_unique<Glyph::TBBox>();

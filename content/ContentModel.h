@@ -63,6 +63,10 @@ public:
     void ParsePlainText(const std::uint8_t* record, std::uint32_t size);
     // Deletes the tree (shared characters stay in their cache) and the links.
     void Clear();
+    // After the font settings changed: the tree first, then the fonts, then
+    // the characters that were measured in them, so that no glyph is left
+    // pointing at a font or a character that is gone.
+    void ClearWithCaches();
 
     Glyph::TBBox* Root() { return root.get(); }
     const std::vector<std::unique_ptr<Glyph::Link>>& Links() const { return links; }

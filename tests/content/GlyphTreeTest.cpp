@@ -76,6 +76,19 @@ TEST_F(GlyphTreeTest, DeletingABoxKeepsSharedCharactersAndDeletesOwnedOnes) {
     EXPECT_GT(shared->GetSize().cx, 0);
 }
 
+TEST_F(GlyphTreeTest, CachesAreEmptiedTogetherAfterTheTree) {
+    Engine e;
+    e.Build(14, {'a', 'b', 0});
+    EXPECT_EQ(e.cache.Size(), 2u);
+    e.model.ClearWithCaches();
+    EXPECT_EQ(e.model.Root(), nullptr);
+    EXPECT_EQ(e.cache.Size(), 0u);
+    e.Build(14, {'a', 0});
+    const auto* a = static_cast<const Glyph::Character*>(e.model.Root()->children[0]->children[0]);
+    EXPECT_EQ(a->font, e.fonts.GetFont(0, Underline::No));
+    EXPECT_TRUE(a->font && a->font->font);
+}
+
 TEST_F(GlyphTreeTest, LeafContainsItsLeftAndTopEdgesOnly) {
     Engine e;
     Glyph::Character* c = e.cache.GetCharacter(u'M', e.fonts.GetFont(0, Underline::No), 0, nullptr);
