@@ -6,6 +6,7 @@
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
 #include "platform/ui/controls/Static.h"
+#include "resources/Bitmaps.h"
 #include "resources/StringTable.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ CHLCombo::BitmapLoader& Loader() {
     return loader;
 }
 
-// A 13 x 13 arrow at 96 dpi, pointing down (closed) or up (open).
+// When the resource is missing: a 13 x 13 arrow at 96 dpi, pointing down
+// (closed) or up (open).
 Hbitmap DrawArrow(int id) {
     constexpr int kSize = 13;
     const Hdc screen = GetDC(Hwnd());
@@ -55,7 +57,9 @@ Hbitmap DrawArrow(int id) {
 }
 
 Hbitmap LoadArrow(int id) {
-    const Hbitmap resource = Loader() ? Loader()(id) : DrawArrow(id);
+    Hbitmap resource = Loader() ? Loader()(id) : res::LoadBitmap(UINT(id));
+    if (!resource)
+        resource = DrawArrow(id);
     if (!resource)
         return Hbitmap();
     Picture picture;

@@ -19,7 +19,7 @@ inline constexpr plat::WORD CBN_SELCHANGE = 1;
 class CHLCombo : public plat::CWindowImpl {
 public:
     // Loads bitmap resources 143 (open) and 144 (closed); the caller owns
-    // the result. Without one installed, arrows of our own are drawn.
+    // the result. Without one installed, the program's resources are used.
     using BitmapLoader = std::function<plat::Hbitmap(int id)>;
     static void SetBitmapLoader(BitmapLoader loader);
 
