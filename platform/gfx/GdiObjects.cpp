@@ -234,14 +234,17 @@ std::shared_ptr<T> HandleTable<T>::Remove(std::uint32_t handle) {
 template class HandleTable<GdiObject>;
 template class HandleTable<DcData>;
 
+// The tables live until the process ends: objects held by other statics (a
+// font table, cached fonts) are deleted from their destructors at exit, after
+// any table of static storage would already be gone.
 HandleTable<GdiObject>& Objects() {
-    static HandleTable<GdiObject> table;
-    return table;
+    static auto* table = new HandleTable<GdiObject>;
+    return *table;
 }
 
 HandleTable<DcData>& Contexts() {
-    static HandleTable<DcData> table;
-    return table;
+    static auto* table = new HandleTable<DcData>;
+    return *table;
 }
 
 std::shared_ptr<GdiObject> FindObject(Hgdiobj handle, ObjectKind kind) {
