@@ -1,0 +1,130 @@
+// The base of every screen and dialog: a dialog from one of the program's
+// templates, sized to the work area, with a menu bar at the bottom, the
+// "Menu" drop-down's common commands, a database pop-up that lists every
+// database found and switches between them, storage-card notices, the size
+// bookkeeping the screens' layouts use, and a message filter in the loop
+// for dialog navigation.
+//
+// A modeless screen deletes itself once its window is gone; a modal one is
+// an object on its caller's stack.
+#pragma once
+
+#include "platform/ui/DialogImpl.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/shell/Shell.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+// Commands of the "Menu" drop-down, the menu bar and the database pop-up.
+namespace cmd {
+inline constexpr plat::UINT Ok = 1;
+inline constexpr plat::UINT Cancel = 2;
+inline constexpr plat::UINT Home = 1005;
+inline constexpr plat::UINT Index = 1008;
+inline constexpr plat::UINT TitleImage = 1012;
+inline constexpr plat::UINT Logo = 1013;
+inline constexpr plat::UINT Back = 1027;
+inline constexpr plat::UINT Search = 1037;
+inline constexpr plat::UINT DatabaseButton = 32771;
+inline constexpr plat::UINT MenuButton = 32787;
+inline constexpr plat::UINT Options = 32790;
+inline constexpr plat::UINT Beam = 32792;
+inline constexpr plat::UINT Delete = 32796;
+inline constexpr plat::UINT Refresh = 32831;
+inline constexpr plat::UINT About = 40012;
+inline constexpr plat::UINT Exit = 40013;
+inline constexpr plat::UINT FirstDatabase = 50000;
+} // namespace cmd
+
+// The controls' own notices to their screen.
+inline constexpr plat::UINT WM_HL_PROMPT = plat::WM_USER + 1; // 1025
+inline constexpr plat::UINT WM_HL_BACK = plat::WM_USER + 2;   // 1026
+
+// Options dialog result that counts like OK.
+inline constexpr plat::LONG_PTR kOptionsApplied = 1047;
+
+// The operations of the "Menu" drop-down that later screens provide. Each
+// gets the screen it was chosen on; without one installed the command does
+// nothing.
+struct MenuCommandHandlers {
+    std::function<void(class CBaseDlg&)> about;
+    // The Options dialog's result.
+    std::function<plat::LONG_PTR(CBaseDlg&)> options;
+    std::function<void(CBaseDlg&)> beam;
+    std::function<void(CBaseDlg&)> deleteDatabase;
+    std::function<void(CBaseDlg&)> refresh;
+};
+void SetMenuCommandHandlers(MenuCommandHandlers handlers);
+
+class CBaseDlg : public plat::CDialogImplBase, public plat::CMessageFilter {
+public:
+    explicit CBaseDlg(plat::UINT templateId);
+    ~CBaseDlg() override;
+
+    // Slot 0.
+    plat::BOOL ProcessWindowMessage(plat::Hwnd hwnd, plat::UINT message, plat::WPARAM wParam,
+                                    plat::LPARAM lParam, plat::LRESULT& result) override;
+    // Slot 3: a modeless screen deletes itself.
+    void OnFinalMessage(plat::Hwnd hwnd) override;
+    // Slot 4: bring the screen in line with the open database.
+    virtual void UpdateScreen() {}
+    // Slot 5: the view options changed.
+    virtual void ApplyViewOptions() {}
+    // Slot 6: the set of databases may have changed.
+    virtual void OnDatabasesChanged();
+
+    plat::BOOL PreTranslateMessage(plat::MSG* msg) override;
+
+    // Null when the template is missing or the dialog cannot be made; the
+    // object is then not deleted and belongs to the caller again.
+    plat::Hwnd CreateModeless(plat::Hwnd owner);
+    plat::LONG_PTR DoModal(plat::Hwnd owner);
+
+    void SetMenuItemEnabled(plat::UINT command, bool enabled);
+    void SetButtonEnabled(plat::UINT command, bool enabled);
+    void SetButtonVisible(plat::UINT command, bool visible);
+    void RebuildDatabaseMenu();
+    void ShowDatabaseMenu();
+
+    // A modal screen ends its dialog with the command; a modeless one
+    // destroys its window.
+    void Close(plat::UINT command);
+
+    plat::UINT templateId;
+    plat::RECT initialSize{};
+    struct {
+        int height = 0;
+        int width = 0;
+    } sizeDelta;
+    std::array<std::u16string, 8> tooltips;
+    plat::Hmenu databaseMenu;
+    plat::Hwnd menuBar;
+    bool isModal = false;
+    plat::SHACTIVATEINFO activateInfo;
+    bool fullScreen = true;
+    plat::UINT menuBarId = 145;
+    bool doneButton = true;
+
+protected:
+    // The base's dialog initialisation (steps 1-6).
+    void InitDialog();
+    // Size bookkeeping; true when the screen's own layout should follow.
+    bool TrackSize(int width, int height);
+    // The command table; true when handled.
+    bool OnCommand(plat::UINT command);
+
+    // A child's rectangle in this dialog's client coordinates.
+    plat::RECT ChildRect(plat::Hwnd child) const;
+    // Moves a child by (dx, dy) and resizes it by (dw, dh).
+    void MoveChild(plat::Hwnd child, int dx, int dy, int dw, int dh) const;
+
+private:
+    void SetButtonState(plat::UINT command, plat::BYTE state);
+    void OnFileChangeNotice(plat::LPARAM notice);
+
+    bool creating = false;
+    bool finalDuringCreate = false;
+    bool changeNotifyRegistered = false;
+};

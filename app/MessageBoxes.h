@@ -1,0 +1,19 @@
+// The boxes through which every screen talks to the user: a string-table
+// text, or a string-table format filled printf-wise (%s takes a UTF-16
+// string), owned by the thread's active window. The caption is the
+// program's name unless one is given.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <string_view>
+
+int ShowMessage(plat::UINT textId, plat::UINT flags);
+int ShowFormattedMessage(plat::UINT formatId, plat::UINT captionId, std::u16string_view argument,
+                         plat::UINT flags);
+int ShowFormattedMessage(plat::UINT formatId, plat::UINT captionId, std::u16string_view first,
+                         std::u16string_view second, plat::UINT flags);
+
+// Points the drawing code's system error box (content/ShowSystemError.h) at
+// the active window.
+void WireSystemErrorOwner();

@@ -1,0 +1,104 @@
+// The application object: the open database (it is a CPdbFile), the
+// catalogue of databases found, the settings, the user's view font, the
+// list font every list shares, and one slot for each screen that can exist
+// beside the pop-ups: Home, the record list, the detail screen, the Index
+// and the search results. Screens never create one another; they ask this
+// object, which keeps a fixed layering: Home below the record list, the
+// record list below the detail screen, the Index and the search results
+// above whatever is active. Back always goes down that layering.
+//
+// User-interface thread only. Every operation that closes or replaces the
+// database destroys the search results screen first, because its worker
+// reads the mapping without locks.
+#pragma once
+
+#include "app/SettingsStore.h"
+#include "platform/gfx/GdiTypes.h"
+#include "store/Discovery.h"
+#include "store/PdbFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CBaseDlg;
+class CHomeDlg;
+class CMainDlg;
+class CIndexDlg;
+
+inline constexpr std::u16string_view kSettingsKey = u"Software\\Harborlane\\Quillora";
+
+// How the detail and search results screens are made; they belong to later
+// parts of the program, which install their makers here. Without a maker
+// the screen is not opened.
+struct ScreenMakers {
+    std::function<CBaseDlg*(std::vector<std::uint32_t>& records, int position)> detail;
+    std::function<CBaseDlg*()> searchResults;
+};
+void SetScreenMakers(ScreenMakers makers);
+
+class CViewerApp : public CPdbFile {
+public:
+    // The first constructed object becomes the one GetApp returns until
+    // it is destroyed.
+    CViewerApp();
+    ~CViewerApp();
+
+    std::vector<DatabaseInfo> catalogue;
+    plat::LOGFONTW viewFont{};
+    SettingsStore settings;
+    plat::Hfont listFont;
+    CHomeDlg* home = nullptr;
+    CMainDlg* recordList = nullptr;
+    CBaseDlg* detail = nullptr;
+    CIndexDlg* index = nullptr;
+    CBaseDlg* searchResults = nullptr;
+
+    // Database operations.
+    bool OpenDatabase(const std::optional<std::u16string>& path = std::nullopt);
+    bool SwitchDatabase(const std::u16string& path);
+    void ReportOpenFailure(int result);
+    void ReloadDatabases();
+    void Quit();
+    void DestroyBrowseScreens();
+    // The "Exit" command: stops the search and posts the quit.
+    void ExitProgram();
+
+    // Navigation.
+    void ShowHome();
+    void ShowCategory(std::uint32_t category);
+    void ShowIndex();
+    void ShowSearch();
+    void IndexChosen(std::uint32_t record, std::uint8_t kind);
+    void IndexHome();
+    void IndexBack();
+    void ListBack();
+    void ShowDetail(std::vector<std::uint32_t>& records, int position);
+    void DetailBack(int position);
+    void DetailHome();
+    void JumpToCategory(std::uint32_t category);
+    void ShowSearchHit(std::uint32_t record);
+    void SearchBack();
+    void SearchHome();
+
+    // A screen whose window is gone leaves no slot pointing at it.
+    void ForgetScreen(const CBaseDlg* screen);
+
+private:
+    void CreateHome();
+    void RefreshHome();
+    CMainDlg* EnsureRecordList();
+    void DestroyIndex();
+    void DestroyDetail();
+    void DestroyRecordList();
+    void DestroySearchResults();
+    void RestoreAfterFailedSwitch(const std::u16string& previous);
+};
+
+CViewerApp& GetApp();
+// Has the object GetApp made destroyed by the runtime's exit handlers.
+void DestroyAppAtExit();
+// Whether GetApp has an object now (without making one).
+bool HasApp();

@@ -1,0 +1,24 @@
+// The database's cover picture, full screen, over Home until the user taps
+// it, presses Enter or an arrow key, or chooses "Done". It keeps itself in
+// front while shown and deletes itself when its window is gone; nobody
+// keeps a pointer to it.
+#pragma once
+
+#include "app/BaseDlg.h"
+#include "content/BitmapCtrl.h"
+
+class CCoverDlg : public CBaseDlg {
+public:
+    static constexpr plat::UINT kTemplate = 134;
+    static constexpr int kPicture = 1014;
+
+    CCoverDlg();
+    ~CCoverDlg() override;
+
+    plat::BOOL ProcessWindowMessage(plat::Hwnd hwnd, plat::UINT message, plat::WPARAM wParam,
+                                    plat::LPARAM lParam, plat::LRESULT& result) override;
+    void OnFinalMessage(plat::Hwnd hwnd) override;
+    void OnDatabasesChanged() override;
+
+    CBitmapCtrl picture;
+};
