@@ -12,6 +12,7 @@
 #include "platform/ui/controls/ListView.h"
 #include "platform/ui/shell/MenuBar.h"
 #include "platform/ui/shell/Shell.h"
+#include "app/ProgramSession.h"
 #include "tools/Demo.h"
 
 #include <algorithm>
@@ -434,8 +435,8 @@ private:
 
 ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostream& err,
                          const std::string& finalPng) {
-    ResetShell();
     ResetWindowSystem();
+    ResetShell();
     backends::HeadlessDisplay& display = backends::InstallHeadless();
     display.SetStarveLimit(100);
     ShotRunner runner(script, out, err);
@@ -447,8 +448,9 @@ ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostrea
     ShotResult result;
     {
         CMessageLoop loop;
-        if (!OpenDemo(loop)) {
-            err << "the demonstration cannot be opened\n";
+        CProgramSession program(loop);
+        if (!program.Started()) {
+            err << "the program cannot be started\n";
             result.exitCode = 1;
         } else {
             display.SetIdleSource([&runner] { return runner.Step(); });
@@ -465,8 +467,10 @@ ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostrea
                 result.exitCode = 1;
             }
         }
-        ResetShell();
+        // Windows first: the shell forgets its screens, which must by then
+        // have had their last messages.
         ResetWindowSystem();
+        ResetShell();
     }
     SetLaunchFunction(std::move(previousLaunch));
     SetMessageBoxPresenter(std::move(previousPresenter));
