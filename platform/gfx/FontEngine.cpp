@@ -93,37 +93,50 @@ const GlyphBitmap& FontInstance::Load(char16_t ch) {
     if (FT_Render_Glyph(glyph, lcd ? FT_RENDER_MODE_LCD : FT_RENDER_MODE_NORMAL) != 0)
         return g;
     const FT_Bitmap& bm = glyph->bitmap;
-    const int rows = int(bm.rows);
-    int bytesPerRow;
+    int width = int(bm.width);
     switch (bm.pixel_mode) {
     case FT_PIXEL_MODE_GRAY:
-        g.width = int(bm.width);
-        bytesPerRow = g.width;
+    case FT_PIXEL_MODE_MONO:
         break;
     case FT_PIXEL_MODE_LCD:
-        g.width = int(bm.width) / 3;
-        g.lcd = true;
-        bytesPerRow = g.width * 3;
-        break;
-    case FT_PIXEL_MODE_MONO:
-        g.width = int(bm.width);
-        bytesPerRow = g.width;
+        width /= 3;
         break;
     default:
         return g;
     }
+    const int rows = int(bm.rows);
+    if (width <= 0 || rows <= 0 || !bm.buffer)
+        return g;
+    const int pitch = (width + 3) / 4 * 16;
+    g.coverage.assign(std::size_t(pitch) * std::size_t(rows), 0);
+    g.width = width;
     g.height = rows;
+    g.pitch = pitch;
+    g.lcd = bm.pixel_mode == FT_PIXEL_MODE_LCD;
     g.left = glyph->bitmap_left;
     g.top = glyph->bitmap_top;
-    g.coverage.assign(std::size_t(bytesPerRow) * std::size_t(rows), 0);
     for (int y = 0; y < rows; ++y) {
         const unsigned char* src = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
-        std::uint8_t* dst = g.coverage.data() + std::size_t(y) * std::size_t(bytesPerRow);
-        if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
-            for (int x = 0; x < g.width; ++x)
-                dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-        } else {
-            std::copy(src, src + bytesPerRow, dst);
+        std::uint8_t* dst = g.coverage.data() + std::size_t(y) * std::size_t(pitch);
+        for (int x = 0; x < width; ++x, dst += 4) {
+            std::uint8_t b, gr, r;
+            switch (bm.pixel_mode) {
+            case FT_PIXEL_MODE_MONO:
+                b = gr = r = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                break;
+            case FT_PIXEL_MODE_LCD:
+                r = src[3 * x];
+                gr = src[3 * x + 1];
+                b = src[3 * x + 2];
+                break;
+            default:
+                b = gr = r = src[x];
+                break;
+            }
+            dst[0] = b;
+            dst[1] = gr;
+            dst[2] = r;
+            dst[3] = (b | gr | r) ? 255 : 0;
         }
     }
     return g;

@@ -26,8 +26,13 @@ struct GlyphBitmap {
     int top = 0;     // rows above the baseline
     int width = 0;   // pixels
     int height = 0;
-    bool lcd = false;                   // three coverage bytes (R, G, B) per pixel
-    std::vector<std::uint8_t> coverage; // rows of width (x3 when lcd) bytes
+    // Coverage, four bytes a pixel in the surface's byte order: blue, green
+    // and red (the same for grey), then 255 where any is inked, else 0. Rows
+    // are `pitch` bytes apart, padded with zeros to a multiple of four
+    // pixels so that blending may run over whole blocks.
+    bool lcd = false;
+    int pitch = 0;
+    std::vector<std::uint8_t> coverage;
 };
 
 struct FontMetrics {
@@ -107,6 +112,12 @@ private:
     using Key = std::tuple<std::string, int, int, bool, bool, bool>;
     std::map<Key, std::weak_ptr<FontInstance>> instances;
 };
+
+// Which code blends glyphs onto 32-bit targets: the widest the processor
+// runs (the default), SSE2 alone, or plain C++. Every choice gives the same
+// pixels; tests and benchmarks compare them.
+enum class BlendPath { Best, Sse2, Portable };
+void UseBlendPath(BlendPath path);
 
 // A font object for the description: last error ERROR_INVALID_PARAMETER when it cannot be made.
 std::shared_ptr<GdiObject> MakeFontObject(const LOGFONTW& font);
