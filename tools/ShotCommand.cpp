@@ -38,10 +38,12 @@ void AddShotCommands(CLI::App& app, int& exitCode) {
     struct ShotArgs {
         std::string script;
         std::string out;
+        bool demo = false;
     };
     auto args = std::make_shared<ShotArgs>();
     shot->add_option("--script", args->script, "Script file, or - for standard input")->required();
     shot->add_option("--out", args->out, "PNG of the screen when the script ends");
+    shot->add_flag("--demo", args->demo, "Run the demonstration screen instead of the program");
     shot->callback([&exitCode, args] {
         std::string text;
         if (!ReadScript(args->script, text)) {
@@ -49,7 +51,9 @@ void AddShotCommands(CLI::App& app, int& exitCode) {
             exitCode = 1;
             return;
         }
-        exitCode = RunShotScript(text, std::cout, std::cerr, args->out).exitCode;
+        exitCode = RunShotScript(text, std::cout, std::cerr, args->out,
+                                 args->demo ? ShotTarget::Demo : ShotTarget::Program)
+                       .exitCode;
     });
 
     auto* demo = app.add_subcommand(

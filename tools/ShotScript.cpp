@@ -1,5 +1,6 @@
 #include "tools/ShotScript.h"
 
+#include "app/ProgramSession.h"
 #include "platform/backends/HeadlessDisplay.h"
 #include "platform/gfx/Png.h"
 #include "platform/kernel/MessageBox.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/controls/ListView.h"
 #include "platform/ui/shell/MenuBar.h"
 #include "platform/ui/shell/Shell.h"
-#include "app/ProgramSession.h"
 #include "tools/Demo.h"
 
 #include <algorithm>
@@ -434,7 +434,7 @@ private:
 } // namespace
 
 ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostream& err,
-                         const std::string& finalPng) {
+                         const std::string& finalPng, ShotTarget target) {
     ResetWindowSystem();
     ResetShell();
     backends::HeadlessDisplay& display = backends::InstallHeadless();
@@ -448,9 +448,17 @@ ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostrea
     ShotResult result;
     {
         CMessageLoop loop;
-        CProgramSession program(loop);
-        if (!program.Started()) {
-            err << "the program cannot be started\n";
+        std::optional<CProgramSession> program;
+        bool started = false;
+        if (target == ShotTarget::Demo) {
+            started = bool(OpenDemo(loop));
+        } else {
+            program.emplace(loop);
+            started = program->Started();
+        }
+        if (!started) {
+            err << (target == ShotTarget::Demo ? "the demonstration cannot be opened\n"
+                                               : "the program cannot be started\n");
             result.exitCode = 1;
         } else {
             display.SetIdleSource([&runner] { return runner.Step(); });

@@ -22,15 +22,18 @@
 
 namespace tools {
 
+// What the script runs against: the whole program, or the demonstration
+// screen (Demo.h), which needs no database.
+enum class ShotTarget { Program, Demo };
+
 struct ShotResult {
     int exitCode = 0; // 0 every line ran; 1 a line failed or the screen did not open
     int linesRun = 0;
 };
 
-// Runs `script` against the demonstration (Demo.h) on a fresh headless
-// window system; it takes the program's place once the screens exist. `finalPng`, when not
+// Runs `script` against the target on a fresh headless window system. `finalPng`, when not
 // empty, receives the screen as the script left it.
 ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostream& err,
-                         const std::string& finalPng = {});
+                         const std::string& finalPng = {}, ShotTarget target = ShotTarget::Program);
 
 } // namespace tools

@@ -56,7 +56,7 @@ protected:
     static ShotRun Shoot(const std::string& script, const std::string& finalPng = {}) {
         std::ostringstream out, err;
         ShotRun run;
-        run.exitCode = tools::RunShotScript(script, out, err, finalPng).exitCode;
+        run.exitCode = tools::RunShotScript(script, out, err, finalPng, tools::ShotTarget::Demo).exitCode;
         std::istringstream lines(out.str());
         for (std::string line; std::getline(lines, line);) {
             json j = json::parse(line, nullptr, false);
