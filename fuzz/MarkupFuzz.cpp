@@ -81,5 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.Clear();
     if (CharacterCache::Get().Size() > 100000)
         CharacterCache::Get().Clear();
+    // Registered after the graphics layer's tables exist, so it runs before
+    // they are destroyed at exit.
+    static const bool releaseAtExit = [] {
+        std::atexit([] {
+            CharacterCache::Get().Clear();
+            FontTable::Get().DeleteFonts();
+        });
+        return true;
+    }();
+    (void)releaseAtExit;
     return 0;
 }

@@ -57,6 +57,13 @@ std::string Narrow(std::u16string_view s) {
     return plat::Utf16ToUtf8(s);
 }
 
+// The process-wide font table outlives the graphics layer's object table at
+// exit; its fonts are released while both still exist.
+void ReleaseCaches() {
+    CharacterCache::Get().Clear();
+    FontTable::Get().DeleteFonts();
+}
+
 // The open database and the model of one of its records, set up as the
 // view's LoadRecord does it.
 struct Loaded {
@@ -269,6 +276,7 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
         else
             PrintText(doc);
         loaded.model.reset();
+        ReleaseCaches();
         exitCode = kExitOk;
     });
 
@@ -298,6 +306,7 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
         }
         std::cout << Render(*loaded.model, render->width, render->out, exitCode).dump() << '\n';
         loaded.model.reset();
+        ReleaseCaches();
     });
 }
 
