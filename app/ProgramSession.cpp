@@ -32,8 +32,8 @@ CProgramSession::CProgramSession(CMessageLoop& loop) {
 
 CProgramSession::~CProgramSession() {
     // The screens go before the database they show.
-    ResetShell();
     ResetWindowSystem();
+    ResetShell();
     app.reset();
     SetMainWindow(Hwnd());
     Module().RemoveMessageLoop();

@@ -104,16 +104,7 @@ void CHomeDlg::UpdateScreen() {
 
     const CAppInfo& info = *app.GetAppInfo();
     std::uint8_t kind = 0;
-    if (app.GetRecord(info.GetCoverImage(), &kind) && kind == RecordKind::JpegImage) {
-        CCoverDlg* cover = new CCoverDlg();
-        if (cover->CreateModeless(m_hWnd))
-            ShowWindow(cover->m_hWnd, SW_SHOW);
-        else
-            delete cover;
-    }
-
     const std::uint16_t title = info.GetTitleImage();
-    kind = 0;
     if (title != 0 && app.GetRecord(title, &kind) && kind == RecordKind::JpegImage) {
         Show(titleImage.m_hWnd, false);
         Show(titleImage.m_hWnd, true);
@@ -134,6 +125,17 @@ void CHomeDlg::UpdateScreen() {
     app.GetChain(0, subjects);
     subjectList.SetItems(&subjects, nullptr);
     SetFocus(subjectList.m_hWnd);
+
+    // The cover comes last: the focus given to the list above would
+    // otherwise bring Home back over it.
+    kind = 0;
+    if (app.GetRecord(info.GetCoverImage(), &kind) && kind == RecordKind::JpegImage) {
+        CCoverDlg* cover = new CCoverDlg();
+        if (cover->CreateModeless(m_hWnd))
+            ShowWindow(cover->m_hWnd, SW_SHOW);
+        else
+            delete cover;
+    }
 }
 
 void CHomeDlg::ChooseSubject() {

@@ -1,0 +1,113 @@
+// The whole program on a headless device of 240x320 at 96 dpi, with its
+// folders and settings in a temporary folder: databases are written there
+// with authoring/, the program is started as the tool starts it, and the
+// test drives it through the real queue.
+#pragma once
+
+#include "app/BaseDlg.h"
+#include "app/ProgramSession.h"
+#include "app/ViewerApp.h"
+#include "authoring/Images.h"
+#include "authoring/PdbWriter.h"
+#include "platform/kernel/Text.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/shell/MenuBar.h"
+#include "tests/platform/ui/UiFixture.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace programtest {
+
+// A category tree of n top-level leaf categories "Subject i", each with
+// two entries.
+inline authoring::PdbFile Subjects(int n, const std::string& name = "HL_Subjects") {
+    authoring::ContentBuilder b(name);
+    b.appInfo.titleLine1 = "Subject";
+    b.appInfo.titleLine2 = "Guide";
+    for (int i = 0; i < n; ++i) {
+        const auto c = b.AddCategory(authoring::kNone, "Subject " + std::to_string(i + 1));
+        b.AddEntry(c, "Entry " + std::to_string(i + 1) + "a");
+        b.AddEntry(c, "Entry " + std::to_string(i + 1) + "b");
+    }
+    return b.Build();
+}
+
+inline authoring::Bytes SmallJpeg() {
+    authoring::Image image(16, 16, {200, 40, 40});
+    return authoring::EncodeJpeg(image);
+}
+
+class ProgramTest : public uitest::UiTest {
+protected:
+    ProgramTest()
+        : config("XDG_CONFIG_HOME", (dir.path() / "config").string()),
+          data("XDG_DATA_HOME", (dir.path() / "data").string()),
+          runtime("XDG_RUNTIME_DIR", (dir.path() / "run").string()),
+          programFiles("QUILLORA_PROGRAM_FILES", (dir.path() / "pf").string()),
+          documents("QUILLORA_DOCUMENTS", std::string()),
+          media("QUILLORA_MEDIA_DIRS", (dir.path() / "media").string()) {
+        std::filesystem::create_directories(dir.path() / "pf" / "Kestrelon");
+        std::filesystem::create_directories(dir.path() / "media");
+    }
+    void TearDown() override {
+        session.reset();
+        loop.reset();
+        SetScreenMakers({});
+        SetMenuCommandHandlers({});
+        UiTest::TearDown();
+    }
+
+    // Writes a database where discovery finds it and returns its path.
+    std::u16string Install(const authoring::PdbFile& db, const std::string& file) {
+        const std::filesystem::path p = dir.path() / "pf" / "Kestrelon" / file;
+        EXPECT_TRUE(db.WriteTo(p.string()));
+        return plat::Utf8ToUtf16Lenient(p.string());
+    }
+
+    void Start() {
+        loop = std::make_unique<plat::CMessageLoop>();
+        session = std::make_unique<CProgramSession>(*loop);
+        ASSERT_TRUE(session->Started());
+        plat::backends::PumpUntilIdle();
+    }
+    CViewerApp& App() { return session->App(); }
+
+    static void Pump() { plat::backends::PumpUntilIdle(); }
+    // Runs the program's own loop (with its message filters) until `act`
+    // and everything it caused are done.
+    void Drive(std::function<void()> act) {
+        display->Then(std::move(act));
+        display->Then([] { plat::PostQuitMessage(0); });
+        loop->Run();
+    }
+    static void Command(CBaseDlg* screen, plat::UINT command) {
+        ASSERT_NE(screen, nullptr);
+        plat::PostMessageW(screen->m_hWnd, plat::WM_COMMAND, command, 0);
+        Pump();
+    }
+    static bool Visible(plat::Hwnd h) { return plat::IsWindowVisible(h) != plat::FALSE; }
+
+    // The state of an item of the "Menu" drop-down of a screen.
+    static bool MenuItemGrey(CBaseDlg& screen, plat::UINT command) {
+        const plat::Hmenu menu(
+            std::uint32_t(plat::SendMessageW(screen.menuBar, plat::SHCMBM_GETSUBMENU, 0, cmd::MenuButton)));
+        return (plat::GetMenuState(menu, command, plat::MF_BYCOMMAND) & plat::MF_GRAYED) != 0;
+    }
+    static plat::BYTE ButtonState(CBaseDlg& screen, plat::UINT command) {
+        plat::TBBUTTONINFOW info;
+        info.dwMask = plat::TBIF_STATE;
+        plat::SendMessageW(screen.menuBar, plat::TB_GETBUTTONINFO, command, plat::LPARAM(&info));
+        return info.fsState;
+    }
+
+    testing_support::TempDir dir;
+    testing_support::ScopedEnv config, data, runtime, programFiles, documents, media;
+    std::unique_ptr<plat::CMessageLoop> loop;
+    std::unique_ptr<CProgramSession> session;
+};
+
+} // namespace programtest

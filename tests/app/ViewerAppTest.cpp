@@ -1,0 +1,310 @@
+// The application object through the running program: start-up, database
+// switches and their failures, the database menu, the layering Back follows,
+// the exit behaviour and storage-card notices.
+#include "app/Program.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/shell/ChangeNotify.h"
+#include "screens/HomeDlg.h"
+#include "screens/IndexDlg.h"
+#include "screens/MainDlg.h"
+#include "tests/app/ProgramFixture.h"
+
+#include <gmock/gmock.h>
+
+using namespace plat;
+using programtest::ProgramTest;
+using programtest::Subjects;
+using testing::ElementsAre;
+
+namespace {
+
+SettingsStore& StoredSettings(SettingsStore& store) {
+    store.Load(HKEY_CURRENT_USER, kSettingsKey, SettingsStore::Access::ReadOnly);
+    return store;
+}
+
+std::u16string Texts(const std::vector<testing_support::RecordedBox>& boxes) {
+    std::u16string all;
+    for (const auto& b : boxes)
+        all += b.text + u"|";
+    return all;
+}
+
+// A detail screen stand-in: template 139, back to the record list on OK,
+// Cancel and Back.
+class FakeDetail : public CBaseDlg {
+public:
+    FakeDetail(std::vector<std::uint32_t>& records, int position)
+        : CBaseDlg(139), records(records), position(position) {}
+    BOOL ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT& result) override {
+        if (message == WM_COMMAND && (LOWORD(wParam) == cmd::Ok || LOWORD(wParam) == cmd::Back)) {
+            GetApp().DetailBack(position);
+            Close(LOWORD(wParam));
+            return TRUE;
+        }
+        if (message == WM_COMMAND && LOWORD(wParam) == cmd::Index) {
+            GetApp().ShowIndex();
+            return TRUE;
+        }
+        return CBaseDlg::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
+    }
+    std::vector<std::uint32_t>& records;
+    int position;
+};
+
+} // namespace
+
+TEST(SpvMode, OnlyTheExactFileNameInAnyCase) {
+    const struct {
+        const char16_t* path;
+        bool spv;
+    } cases[] = {
+        {u"/opt/quillora/Quillora.spv.exe", true},
+        {u"\\Windows\\QUILLORA.SPV.EXE", true},
+        {u"quillora.Spv.Exe", true},
+        {u"/opt/Quillora.spv.exe.bak", false},
+        {u"/opt/Quillora.spv.exe/quillora", false},
+        {u"/opt/quillora", false},
+        {u"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSpvExecutableName(c.path), c.spv) << Utf16ToUtf8(c.path);
+}
+
+TEST_F(ProgramTest, StartWithMissingLastDbOpensFirstEntryAndKeepsTheSetting) {
+    const auto alpha = Install(Subjects(2), "HL_Alpha.PDB");
+    Install(Subjects(2), "HL_Beta.PDB");
+    {
+        SettingsStore s;
+        s.Load(HKEY_CURRENT_USER, kSettingsKey);
+        s.ValueOf(u"LastDB").SetText(u"/nowhere/HL_Gone.PDB");
+        s.Save();
+    }
+    Start();
+    EXPECT_EQ(App().GetPath(), alpha);
+    ASSERT_NE(App().home, nullptr);
+    EXPECT_EQ(GetWindowTextW(App().home->m_hWnd), u"Alpha");
+    SettingsStore stored;
+    StoredSettings(stored);
+    EXPECT_EQ(stored.ValueOf(u"LastDB").AsText(), u"/nowhere/HL_Gone.PDB");
+    EXPECT_EQ(stored.ValueOf(u"MaxSearchItems").GetKind(), SettingValue::Integer);
+    EXPECT_EQ(stored.ValueOf(u"MaxSearchItems").AsInteger(), 100u);
+}
+
+TEST_F(ProgramTest, EmptyCatalogueGivesHomeItsNoDatabaseState) {
+    Start();
+    EXPECT_FALSE(App().IsOpen());
+    CHomeDlg* home = App().home;
+    ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(Visible(home->subjectList.m_hWnd));
+    EXPECT_FALSE(Visible(home->prompt.m_hWnd));
+    EXPECT_TRUE(Visible(home->noDatabaseText.m_hWnd));
+    EXPECT_EQ(GetWindowTextW(home->titleLine1.m_hWnd), u"Powered by");
+    EXPECT_EQ(GetWindowTextW(home->titleLine2.m_hWnd), u"Kestrelon®");
+    for (UINT command : {cmd::Index, cmd::Search, cmd::Home, cmd::Beam, cmd::Delete, cmd::Options})
+        EXPECT_TRUE(MenuItemGrey(*home, command)) << command;
+    EXPECT_FALSE(MenuItemGrey(*home, cmd::Exit));
+    EXPECT_EQ(ButtonState(*home, cmd::DatabaseButton), TBSTATE_INDETERMINATE);
+    EXPECT_EQ(GetMenuItemCount(home->databaseMenu), 0);
+    EXPECT_FALSE(App().OpenDatabase());
+}
+
+TEST_F(ProgramTest, SwitchToAVanishedFileReportsOnceAndReturnsToThePrevious) {
+    const auto alpha = Install(Subjects(2), "HL_Alpha.PDB");
+    const auto beta = Install(Subjects(3), "HL_Beta.PDB");
+    Start();
+    ASSERT_EQ(App().GetPath(), alpha);
+    App().ShowCategory(App().home->subjects[0]);
+    Pump();
+    ASSERT_NE(App().recordList, nullptr);
+    std::filesystem::remove(Utf16ToUtf8(beta));
+    testing_support::MessageBoxRecorder boxes(IDOK);
+    Command(App().home, cmd::FirstDatabase + 1);
+    EXPECT_EQ(Texts(boxes.boxes), u"Cannot open database.|");
+    EXPECT_EQ(App().GetPath(), alpha);
+    EXPECT_EQ(App().recordList, nullptr);
+    ASSERT_NE(App().home, nullptr);
+    EXPECT_EQ(App().home->subjects.size(), 2u);
+    SettingsStore stored;
+    EXPECT_EQ(StoredSettings(stored).ValueOf(u"LastDB").AsText(), alpha);
+}
+
+TEST_F(ProgramTest, FailedSwitchWithNothingOpenBeforeLeavesNothingOpen) {
+    const auto alpha = Install(Subjects(2), "HL_Alpha.PDB");
+    Start();
+    App().Close();
+    std::filesystem::remove(Utf16ToUtf8(alpha));
+    testing_support::MessageBoxRecorder boxes(IDOK);
+    EXPECT_FALSE(App().SwitchDatabase(alpha));
+    Pump();
+    EXPECT_EQ(Texts(boxes.boxes), u"Cannot open database.|");
+    EXPECT_FALSE(App().IsOpen());
+    ASSERT_NE(App().home, nullptr);
+    EXPECT_TRUE(Visible(App().home->noDatabaseText.m_hWnd));
+}
+
+TEST_F(ProgramTest, OlderFormatOffersDeletionAndCancelKeepsTheFile) {
+    const auto alpha = Install(Subjects(2), "HL_Alpha.PDB");
+    auto old = Subjects(2, "HL_Old");
+    authoring::AppInfo info;
+    info.formatVersion = 4;
+    old.appInfo = info.Build();
+    const auto oldPath = Install(old, "HL_Old.PDB");
+    Start();
+    for (const int answer : {IDCANCEL, IDOK}) {
+        testing_support::MessageBoxRecorder boxes(answer);
+        EXPECT_FALSE(App().SwitchDatabase(oldPath));
+        Pump();
+        ASSERT_GE(boxes.boxes.size(), 2u);
+        EXPECT_EQ(boxes.boxes[0].flags, MB_ICONEXCLAMATION);
+        EXPECT_THAT(Utf16ToUtf8(boxes.boxes[0].text), testing::StartsWith("This version of the database"));
+        EXPECT_EQ(boxes.boxes[1].text, u"\"HL_Old\"\nwill be removed!");
+        EXPECT_EQ(boxes.boxes[1].flags, MB_ICONQUESTION | MB_OKCANCEL);
+        EXPECT_EQ(App().GetPath(), alpha);
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(boxes.boxes.size(), 2u);
+            EXPECT_TRUE(std::filesystem::exists(Utf16ToUtf8(oldPath)));
+        } else {
+            ASSERT_EQ(boxes.boxes.size(), 3u);
+            EXPECT_EQ(boxes.boxes[2].text, u"\"HL_Old\"\nwas successfully removed.");
+            EXPECT_EQ(boxes.boxes[2].caption, u"Success!");
+            EXPECT_FALSE(std::filesystem::exists(Utf16ToUtf8(oldPath)));
+        }
+    }
+}
+
+TEST_F(ProgramTest, DatabaseMenuHasGroupHeadersInCatalogueOrderAndChecksTheOpenOne) {
+    auto inGroup = [](const std::string& name, const std::string& label, std::uint16_t order) {
+        auto db = Subjects(1, name);
+        authoring::AppInfo info;
+        info.groupLabel = label;
+        info.groupOrder = order;
+        db.appInfo = info.Build();
+        return db;
+    };
+    Install(inGroup("HL_Two", "Towns", 1), "HL_Two.PDB");
+    Install(inGroup("HL_One", "Towns", 1), "HL_One.PDB");
+    const auto three = Install(inGroup("HL_Three", "Coast", 2), "HL_Three.PDB");
+    Start();
+    const Hmenu menu = App().home->databaseMenu;
+    std::vector<std::u16string> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        items.push_back(GetMenuStringW(menu, UINT(i), MF_BYPOSITION));
+    EXPECT_THAT(items, ElementsAre(u"--Towns--", u"   One", u"   Two", u"--Coast--", u"   Three"));
+    EXPECT_EQ(GetMenuItemID(menu, 0), 0u);
+    EXPECT_TRUE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(menu, cmd::FirstDatabase, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(GetMenuState(menu, cmd::FirstDatabase + 2, MF_BYCOMMAND) & MF_CHECKED);
+
+    Command(App().home, cmd::FirstDatabase + 2);
+    EXPECT_EQ(App().GetPath(), three);
+    EXPECT_EQ(GetWindowTextW(App().home->m_hWnd), u"Three");
+    EXPECT_TRUE(GetMenuState(App().home->databaseMenu, cmd::FirstDatabase + 2, MF_BYCOMMAND) & MF_CHECKED);
+    SettingsStore stored;
+    EXPECT_EQ(StoredSettings(stored).ValueOf(u"LastDB").AsText(), three);
+}
+
+TEST_F(ProgramTest, BackFollowsTheLayeringFromEveryScreen) {
+    Install(Subjects(3), "HL_Alpha.PDB");
+    SetScreenMakers({[](std::vector<std::uint32_t>& records, int position) -> CBaseDlg* {
+                         return new FakeDetail(records, position);
+                     },
+                     nullptr});
+    Start();
+    App().ShowCategory(App().home->subjects[0]);
+    Pump();
+    CMainDlg* list = App().recordList;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(GetActiveWindow(), list->m_hWnd);
+
+    // Index over the record list, twice the same screen; Back to the list.
+    Command(list, cmd::Index);
+    CIndexDlg* index = App().index;
+    ASSERT_NE(index, nullptr);
+    Command(list, cmd::Index);
+    EXPECT_EQ(App().index, index);
+    Command(index, cmd::Back);
+    EXPECT_EQ(App().index, nullptr);
+    EXPECT_EQ(GetActiveWindow(), list->m_hWnd);
+
+    // Detail over the list; Index over the detail; Back to the detail, then the list.
+    App().ShowDetail(list->records, 1);
+    Pump();
+    CBaseDlg* detail = App().detail;
+    ASSERT_NE(detail, nullptr);
+    Command(detail, cmd::Index);
+    Command(App().index, cmd::Back);
+    EXPECT_EQ(GetActiveWindow(), detail->m_hWnd);
+    Command(detail, cmd::Back);
+    EXPECT_EQ(App().detail, nullptr);
+    EXPECT_EQ(GetActiveWindow(), list->m_hWnd);
+    EXPECT_EQ(list->recordListCtrl.GetSelection(), 1);
+
+    // An entry chosen on the Index only closes it; the Index's Home goes home.
+    Command(list, cmd::Index);
+    App().IndexChosen(list->records[0], RecordKind::Entry);
+    Pump();
+    EXPECT_EQ(App().index, nullptr);
+    EXPECT_EQ(App().recordList, list);
+    Command(list, cmd::Index);
+    Command(App().index, cmd::Home);
+    EXPECT_EQ(App().index, nullptr);
+    EXPECT_EQ(App().recordList, nullptr);
+    EXPECT_EQ(GetActiveWindow(), App().home->m_hWnd);
+
+    // The list's Back shows Home.
+    App().ShowCategory(App().home->subjects[1]);
+    Pump();
+    Command(App().recordList, cmd::Back);
+    EXPECT_EQ(App().recordList, nullptr);
+    EXPECT_EQ(GetActiveWindow(), App().home->m_hWnd);
+}
+
+TEST_F(ProgramTest, HomeOkStepsAsideUnlessExitIsEnabled) {
+    Install(Subjects(2), "HL_Alpha.PDB");
+    Start();
+    const struct {
+        std::optional<DWORD> exitEnabled;
+        bool quits;
+    } cases[] = {{std::nullopt, false}, {0, false}, {2, false}, {1, true}};
+    for (const auto& c : cases) {
+        display->background = false;
+        if (c.exitEnabled)
+            App().settings.ValueOf(u"ExitEnabled").SetInteger(*c.exitEnabled);
+        ASSERT_NE(App().home, nullptr);
+        Command(App().home, cmd::Ok);
+        EXPECT_EQ(App().home == nullptr, c.quits);
+        EXPECT_EQ(display->background, !c.quits);
+    }
+}
+
+TEST_F(ProgramTest, ExitCommandEndsTheProgramWhateverTheSetting) {
+    Install(Subjects(2), "HL_Alpha.PDB");
+    Start();
+    bool ended = false;
+    display->Then([&] { PostMessageW(App().home->m_hWnd, WM_COMMAND, cmd::Exit, 0); });
+    display->Then([&] { ended = true; });
+    EXPECT_EQ(loop->Run(), 0);
+    // The loop ended on the quit, before the next queued action could run.
+    EXPECT_FALSE(ended);
+    EXPECT_NE(App().home, nullptr);
+    EXPECT_FALSE(display->background);
+}
+
+TEST_F(ProgramTest, StorageCardInsertedReloadsHome) {
+    Install(Subjects(2), "HL_Alpha.PDB");
+    Start();
+    App().ShowCategory(App().home->subjects[0]);
+    Pump();
+    ASSERT_NE(App().recordList, nullptr);
+    const auto card = dir.path() / "media" / "card1";
+    ASSERT_TRUE(Subjects(4, "HL_Card").WriteTo((card / "HL_Card.PDB").string()) ||
+                (std::filesystem::create_directories(card) &&
+                 Subjects(4, "HL_Card").WriteTo((card / "HL_Card.PDB").string())));
+    SHChangeNotifyPost(SHCNE_MEDIAINSERTED, u"card1");
+    Pump();
+    EXPECT_EQ(App().recordList, nullptr);
+    ASSERT_NE(App().home, nullptr);
+    EXPECT_EQ(App().catalogue.size(), 2u);
+}

@@ -1,0 +1,326 @@
+// The cover, Home, Index and record list screens through the running
+// program: paging, titles, the three chooser levels, back requests and the
+// ways the cover is dismissed.
+#include "platform/backends/HeadlessDisplay.h"
+#include "platform/ui/shell/ChangeNotify.h"
+#include "platform/ui/shell/Shell.h"
+#include "screens/CoverDlg.h"
+#include "screens/HomeDlg.h"
+#include "screens/IndexDlg.h"
+#include "screens/MainDlg.h"
+#include "tests/app/ProgramFixture.h"
+
+using namespace plat;
+using authoring::kNone;
+using programtest::ProgramTest;
+using programtest::Subjects;
+
+namespace {
+
+// Cities (1) > Harbourton (1) > Old Town (2) > two entries; Cities >
+// Harbourton > Docks (2) > one entry; Parks (2) > one entry; Museums (1) >
+// Art (2) > two entries. Record numbers in the comments.
+struct Tree {
+    authoring::PdbFile db;
+    std::uint16_t cities, harbourton, oldTown, docks, parks, museums, art, dockEntry;
+};
+
+Tree Deep() {
+    Tree t;
+    authoring::ContentBuilder b("HL_Deep");
+    t.cities = b.AddCategory(kNone, "Cities", authoring::Kind::Category);
+    t.parks = b.AddCategory(kNone, "Parks");
+    t.museums = b.AddCategory(kNone, "Museums", authoring::Kind::Category);
+    t.harbourton = b.AddCategory(t.cities, "Harbourton", authoring::Kind::Category);
+    t.oldTown = b.AddCategory(t.harbourton, "Old Town");
+    t.docks = b.AddCategory(t.harbourton, "Docks");
+    t.art = b.AddCategory(t.museums, "Art");
+    b.AddEntry(t.oldTown, "Clock Tower");
+    b.AddEntry(t.oldTown, "Guild Hall");
+    t.dockEntry = b.AddEntry(t.docks, "Ferry Pier");
+    b.AddEntry(t.parks, "Lighthouse Park");
+    b.AddEntry(t.art, "Gallery");
+    b.AddEntry(t.art, "Print Room");
+    t.db = b.Build();
+    return t;
+}
+
+class ScreensTest : public ProgramTest {
+protected:
+    std::vector<std::pair<int, std::size_t>> detailsOpened;
+
+    void InstallDetailRecorder() {
+        SetScreenMakers({[this](std::vector<std::uint32_t>& records, int position) -> CBaseDlg* {
+                             detailsOpened.emplace_back(position, records.size());
+                             return nullptr;
+                         },
+                         nullptr});
+    }
+    CMainDlg& ListOn(std::uint32_t category) {
+        App().ShowCategory(category);
+        Pump();
+        EXPECT_NE(App().recordList, nullptr);
+        return *App().recordList;
+    }
+    static std::u16string Caption(CHLCombo& c) { return GetWindowTextW(c.caption.m_hWnd); }
+    static bool Shown(CHLCombo& c) { return IsWindowVisible(c.m_hWnd) != FALSE; }
+};
+
+} // namespace
+
+TEST_F(ScreensTest, HomePagesElevenSubjectsAndTheBackKeyTurnsBack) {
+    Install(Subjects(11), "HL_Eleven.PDB");
+    Start();
+    CHomeDlg& home = *App().home;
+    ASSERT_EQ(home.subjects.size(), 11u);
+    EXPECT_EQ(SendMessageW(home.subjectList.m_hWnd, LVM_GETITEMCOUNT, 0, 0), 9); // 8 and "More..."
+    home.subjectList.ShowPage(1);
+    EXPECT_EQ(SendMessageW(home.subjectList.m_hWnd, LVM_GETITEMCOUNT, 0, 0), 3);
+
+    // The tenth subject is the second row of page 2.
+    home.subjectList.SelectItem(9);
+    NMHDR click{home.subjectList.m_hWnd, 1007, NM_CLICK};
+    SendMessageW(home.m_hWnd, WM_NOTIFY, 1007, LPARAM(&click));
+    Pump();
+    ASSERT_NE(App().recordList, nullptr);
+    EXPECT_EQ(App().recordList->path[0], home.subjects[9]);
+    EXPECT_EQ(App().recordList->records.size(), 2u);
+    Command(App().recordList, cmd::Back);
+
+    const Hwnd h = home.m_hWnd;
+    Drive([h] { PostMessageW(h, WM_HOTKEY, kBackHotKeyId, 0x001B1000); });
+    EXPECT_EQ(home.subjectList.GetPage(), 0);
+    Drive([h] { PostMessageW(h, WM_HOTKEY, kBackHotKeyId, 0x001B1000); });
+    EXPECT_EQ(home.subjectList.GetPage(), 0);
+    EXPECT_NE(App().home, nullptr);
+}
+
+TEST_F(ScreensTest, HomeTitleIsTheImageOrTheTwoAppInfoLines) {
+    auto withImage = Subjects(2, "HL_Image");
+    withImage.records.push_back({12, programtest::SmallJpeg()});
+    authoring::AppInfo info;
+    info.titleLine1 = "Line one";
+    info.titleLine2 = "Line two";
+    info.titleImage = std::uint16_t(withImage.records.size() - 1);
+    withImage.appInfo = info.Build();
+    const auto imagePath = Install(withImage, "HL_Image.PDB");
+    auto plain = withImage;
+    info.titleImage = 0;
+    plain.appInfo = info.Build();
+    const auto plainPath = Install(plain, "HL_Plain.PDB");
+    Start();
+    CHomeDlg& home = *App().home;
+    for (const bool image : {true, false}) {
+        ASSERT_TRUE(App().SwitchDatabase(image ? imagePath : plainPath));
+        Pump();
+        EXPECT_EQ(Visible(home.titleImage.m_hWnd), image);
+        EXPECT_EQ(Visible(home.icon), !image);
+        EXPECT_EQ(Visible(home.titleLine1.m_hWnd), !image);
+        if (image) {
+            EXPECT_FALSE(home.titleImage.picture.Empty());
+        } else {
+            EXPECT_EQ(GetWindowTextW(home.titleLine1.m_hWnd), u"Line one");
+            EXPECT_EQ(GetWindowTextW(home.titleLine2.m_hWnd), u"Line two");
+        }
+    }
+}
+
+TEST_F(ScreensTest, CtrlQOnHomeEndsTheProgram) {
+    Install(Subjects(2), "HL_Alpha.PDB");
+    Start();
+    display->Then([] {
+        backends::KeyDown(VK_CONTROL);
+        backends::Key('Q');
+    });
+    display->Then([] { backends::KeyUp(VK_CONTROL); });
+    EXPECT_EQ(loop->Run(), 0);
+    EXPECT_EQ(App().home, nullptr);
+}
+
+TEST_F(ScreensTest, RecordListOnEachLevel) {
+    const Tree t = Deep();
+    Install(t.db, "HL_Deep.PDB");
+    Start();
+
+    // A top-level leaf: one chooser, its entries, the focus in the list.
+    CMainDlg& list = ListOn(t.parks);
+    EXPECT_TRUE(Shown(list.level1));
+    EXPECT_FALSE(Shown(list.level2));
+    EXPECT_FALSE(Shown(list.level3));
+    EXPECT_EQ(Caption(list.level1), u"Parks");
+    EXPECT_EQ(list.records.size(), 1u);
+
+    // A third-level category: all three choosers show the path.
+    ListOn(t.oldTown);
+    EXPECT_EQ(Caption(list.level1), u"Cities");
+    EXPECT_EQ(Caption(list.level2), u"Harbourton");
+    EXPECT_EQ(Caption(list.level3), u"Old Town");
+    EXPECT_TRUE(Shown(list.level3));
+    EXPECT_EQ(list.records.size(), 2u);
+    EXPECT_EQ(GetFocus(), list.recordListCtrl.m_hWnd);
+
+    // A top-level kind-1 category: level 2 dropped down, asking, list empty.
+    ListOn(t.museums);
+    EXPECT_TRUE(Shown(list.level2));
+    EXPECT_FALSE(Shown(list.level3));
+    EXPECT_TRUE(list.level2.IsOpen());
+    EXPECT_EQ(Caption(list.level2), u"Please choose here");
+    EXPECT_EQ(SendMessageW(list.recordListCtrl.m_hWnd, LVM_GETITEMCOUNT, 0, 0), 0);
+    list.level2.DropDown(false);
+}
+
+TEST_F(ScreensTest, ChoosingKindOneOnLevelOneAfterADeepPathAsksForLevelTwo) {
+    const Tree t = Deep();
+    Install(t.db, "HL_Deep.PDB");
+    Start();
+    CMainDlg& list = ListOn(t.oldTown);
+    list.level1.list.SelectItem(2); // Museums
+    SendMessageW(list.m_hWnd, WM_COMMAND, MAKEWPARAM(1000, CBN_SELCHANGE), LPARAM(list.level1.m_hWnd.value));
+    Pump();
+    EXPECT_EQ(list.path[0], t.museums);
+    EXPECT_FALSE(Shown(list.level3));
+    EXPECT_TRUE(list.level2.IsOpen());
+    EXPECT_EQ(Caption(list.level2), u"Please choose here");
+    EXPECT_EQ(SendMessageW(list.recordListCtrl.m_hWnd, LVM_GETITEMCOUNT, 0, 0), 0);
+    list.level2.DropDown(false);
+}
+
+TEST_F(ScreensTest, ACategoryWithOneEntryOpensItAtOnce) {
+    const Tree t = Deep();
+    Install(t.db, "HL_Deep.PDB");
+    InstallDetailRecorder();
+    Start();
+    ListOn(t.docks);
+    ASSERT_EQ(detailsOpened.size(), 1u);
+    EXPECT_EQ(detailsOpened[0], std::make_pair(0, std::size_t(1)));
+    ListOn(t.oldTown);
+    EXPECT_EQ(detailsOpened.size(), 1u);
+}
+
+TEST_F(ScreensTest, BackRequestsReopenTheDeepestVisibleChooser) {
+    const Tree t = Deep();
+    Install(t.db, "HL_Deep.PDB");
+    Start();
+    CMainDlg& list = ListOn(t.oldTown);
+    SendMessageW(list.m_hWnd, WM_HL_BACK, 1004, 0);
+    EXPECT_TRUE(list.level3.IsOpen());
+    list.level3.DropDown(false);
+    SendMessageW(list.m_hWnd, WM_HL_BACK, 1003, 0);
+    EXPECT_TRUE(list.level2.IsOpen());
+    list.level2.DropDown(false);
+    ListOn(t.parks);
+    SendMessageW(list.m_hWnd, WM_HL_BACK, 1004, 0);
+    EXPECT_TRUE(list.level1.IsOpen());
+    list.level1.DropDown(false);
+}
+
+TEST_F(ScreensTest, AParentLoopEndsTheClimb) {
+    // Two categories that name each other as parent.
+    authoring::PdbFile db;
+    db.name = "HL_Loop";
+    db.appInfo = authoring::AppInfo{}.Build();
+    db.records = {
+        {1, authoring::CategoryRecord(1, kNone, 2, "Round")},
+        {2, authoring::CategoryRecord(0, kNone, 3, "About")},
+        {2, authoring::CategoryRecord(1, kNone, 3, "Leaf")},
+        {3, authoring::EntryRecord(2, kNone, "Entry", 0, {})},
+    };
+    Install(db, "HL_Loop.PDB");
+    Start();
+    CMainDlg& list = ListOn(2);
+    EXPECT_NE(list.path[0], CMainDlg::kNone);
+    ListOn(1);
+    EXPECT_NE(App().recordList, nullptr);
+}
+
+TEST_F(ScreensTest, IndexListsLeafCategoriesSevenAPageAndChoosesOne) {
+    const Tree t = Deep();
+    Install(t.db, "HL_Deep.PDB");
+    Start();
+    Command(App().home, cmd::Index);
+    CIndexDlg* index = App().index;
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(MenuItemGrey(*index, cmd::Index));
+    EXPECT_EQ(GetWindowTextW(index->title.m_hWnd), u"Index");
+    EXPECT_EQ(index->indexList.GetPageSize(), 7);
+    std::vector<std::uint32_t> expected;
+    App().GetIndexList(expected);
+    EXPECT_EQ(index->indexRecords, expected);
+    const auto art = std::find(expected.begin(), expected.end(), t.art) - expected.begin();
+    index->indexList.SelectItem(int(art));
+    NMHDR click{index->indexList.m_hWnd, 1008, NM_CLICK};
+    SendMessageW(index->m_hWnd, WM_NOTIFY, 1008, LPARAM(&click));
+    Pump();
+    EXPECT_EQ(App().index, nullptr);
+    ASSERT_NE(App().recordList, nullptr);
+    EXPECT_EQ(App().recordList->path[0], t.museums);
+    EXPECT_EQ(App().recordList->path[1], t.art);
+    EXPECT_EQ(App().recordList->records.size(), 2u);
+}
+
+namespace {
+
+CCoverDlg* FindCover() {
+    for (Hwnd h = FindWindowW(u"#32770", nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (auto* cover = dynamic_cast<CCoverDlg*>(CWindowImpl::FromHandle(h)))
+            return cover;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ScreensTest, CoverGoesOnTapEnterAndArrowsButNotOnLetters) {
+    auto db = Subjects(2, "HL_Cover");
+    db.records.push_back({12, programtest::SmallJpeg()});
+    authoring::AppInfo info;
+    info.coverImage = std::uint16_t(db.records.size() - 1);
+    db.appInfo = info.Build();
+    const auto path = Install(db, "HL_Cover.PDB");
+    Start();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        bool dismisses;
+    } cases[] = {
+        {"letter", [] { backends::Key('A'); }, false},
+        {"digit", [] { backends::Key('5'); }, false},
+        {"tap", [] { backends::Tap(120, 150); }, true},
+        {"enter", [] { backends::Key(VK_RETURN); }, true},
+        {"left", [] { backends::Key(VK_LEFT); }, true},
+        {"up", [] { backends::Key(VK_UP); }, true},
+        {"right", [] { backends::Key(VK_RIGHT); }, true},
+        {"down", [] { backends::Key(VK_DOWN); }, true},
+        {"card", [] { SHChangeNotifyPost(SHCNE_MEDIAREMOVED, u"card"); }, true},
+    };
+    for (const auto& c : cases) {
+        if (!FindCover()) {
+            ASSERT_TRUE(App().SwitchDatabase(path));
+            Pump();
+        }
+        CCoverDlg* cover = FindCover();
+        ASSERT_NE(cover, nullptr) << c.name;
+        const Hwnd shown = cover->m_hWnd;
+        EXPECT_EQ(GetActiveWindow(), shown) << c.name;
+        Drive(c.act);
+        EXPECT_EQ(!IsWindow(shown), c.dismisses) << c.name;
+        // Home reloads for a card as well, and its refresh brings a new cover.
+        if (c.dismisses && !FindCover()) {
+            EXPECT_EQ(GetActiveWindow(), App().home->m_hWnd) << c.name;
+        }
+    }
+}
+
+TEST_F(ScreensTest, CoverTakesTheActivationBack) {
+    auto db = Subjects(2, "HL_Cover");
+    db.records.push_back({12, programtest::SmallJpeg()});
+    authoring::AppInfo info;
+    info.coverImage = std::uint16_t(db.records.size() - 1);
+    db.appInfo = info.Build();
+    Install(db, "HL_Cover.PDB");
+    Start();
+    CCoverDlg* cover = FindCover();
+    ASSERT_NE(cover, nullptr);
+    SetActiveWindow(App().home->m_hWnd);
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), cover->m_hWnd);
+}
