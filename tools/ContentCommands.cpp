@@ -3,6 +3,8 @@
 // characters of one style, pictures, links); `render` lays the record out
 // for a width and paints it as the content view's back buffer would, into a
 // PNG of the whole height.
+#include "tools/ContentCommands.h"
+
 #include "content/CharacterCache.h"
 #include "content/ContentModel.h"
 #include "content/FontTable.h"
@@ -249,6 +251,21 @@ json Render(ContentModel& model, int width, const std::string& out, int& exitCod
 
 } // namespace
 
+json ContentTextJson(const std::string& file, std::uint32_t record, int& exitCode) {
+    UseScreen(240, 96); // columns are scaled: a fixed profile keeps dumps comparable
+    Loaded loaded;
+    json doc;
+    if (!Load(file, record, loaded, doc)) {
+        exitCode = kExitFailed;
+        return doc;
+    }
+    doc = TextJson(*loaded.model);
+    loaded.model.reset();
+    ReleaseCaches();
+    exitCode = kExitOk;
+    return doc;
+}
+
 void AddContentCommands(CLI::App& app, int& exitCode) {
     struct TextOptions {
         std::string file;
@@ -262,22 +279,11 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
     textCommand->add_option("FILE", text->file, "Database file")->required();
     textCommand->add_option("RECORD", text->record, "Record index")->required();
     textCommand->callback([text, &exitCode] {
-        UseScreen(240, 96); // columns are scaled: a fixed profile keeps dumps comparable
-        Loaded loaded;
-        json failure;
-        if (!Load(text->file, text->record, loaded, failure)) {
-            std::cout << failure.dump() << '\n';
-            exitCode = kExitFailed;
-            return;
-        }
-        const json doc = TextJson(*loaded.model);
-        if (text->json)
+        const json doc = ContentTextJson(text->file, text->record, exitCode);
+        if (text->json || exitCode != kExitOk)
             std::cout << doc.dump() << '\n';
         else
             PrintText(doc);
-        loaded.model.reset();
-        ReleaseCaches();
-        exitCode = kExitOk;
     });
 
     struct RenderOptions {

@@ -5,5 +5,5 @@ quillora_test(quillora_content_engine_tests
         ${CMAKE_CURRENT_LIST_DIR}/GlyphTreeTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/LinkTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/MarkupTest.cpp
-    LIBS quillora_content quillora_authoring
+    LIBS quillora_content quillora_authoring quillora_tool_commands
 )
