@@ -7,11 +7,71 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 constexpr std::size_t kNameField = 32;
 constexpr std::size_t kAppInfoOffsetField = 52;
 constexpr std::size_t kRecordCountField = 76;
 constexpr std::size_t kMinimumPathLength = 5;
+
+// Whether the first `count` big-endian offsets of the 8-byte entries at
+// `list` never decrease, starting from 0.
+bool OffsetsAscendPortable(const std::uint8_t* list, std::uint32_t count, std::uint32_t previous = 0) {
+    std::uint32_t descending = 0;
+    for (std::uint32_t i = 0; i < count; ++i, list += CPdbFile::kRecordEntrySize) {
+        const std::uint32_t offset = store::ReadU32BE(list);
+        descending |= std::uint32_t(offset < previous);
+        previous = offset;
+    }
+    return descending == 0;
+}
+
+#if defined(__x86_64__)
+// Eight entries a step: the offsets of two 32-byte loads are byte-swapped
+// into place, each is compared with the one before it (the last of the step
+// before carried into lane 0), and any decrease is only collected.
+__attribute__((target("avx2"))) bool OffsetsAscendAvx2(const std::uint8_t* list, std::uint32_t count) {
+    // Per 128-bit lane: the offsets of its two entries, byte-swapped, in dwords 0 and 1.
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 11, 10, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1, 3, 2, 1,
+                                          0, 11, 10, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i back = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    __m256i previous = _mm256_setzero_si256(); // lane 7 holds the last offset seen
+    __m256i ascending = _mm256_set1_epi32(-1);
+    std::uint32_t i = 0;
+    for (; i + 8 <= count; i += 8, list += 8 * CPdbFile::kRecordEntrySize) {
+        const __m256i a =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(list)), swap);
+        const __m256i b =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(list + 32)), swap);
+        // Entries 0 1 4 5 | 2 3 6 7, then in order.
+        const __m256i offsets = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), 0xD8);
+        const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(offsets, back),
+                                                  _mm256_permutevar8x32_epi32(previous, back), 0x01);
+        ascending =
+            _mm256_and_si256(ascending, _mm256_cmpeq_epi32(_mm256_max_epu32(before, offsets), offsets));
+        previous = offsets;
+    }
+    const bool sofar = _mm256_movemask_epi8(ascending) == -1;
+    const std::uint32_t last = i ? std::uint32_t(_mm256_extract_epi32(previous, 7)) : 0;
+    return sofar && OffsetsAscendPortable(list, count - i, last);
+}
+#endif
+
+bool OffsetsAscend(const std::uint8_t* list, std::uint32_t count) {
+#if defined(__x86_64__)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    if (avx2)
+        return OffsetsAscendAvx2(list, count);
+#endif
+    return OffsetsAscendPortable(list, count);
+}
+
 } // namespace
 
 CPdbFile::~CPdbFile() {
@@ -75,17 +135,17 @@ int CPdbFile::Open(const std::u16string& newPath) {
 // One pass: the record list lies in the file, every record offset lies in
 // the file and none is below the one before, and the AppInfo block's fixed
 // fields lie in the file. A record may be empty, also at the very end.
+// Offsets that never decrease all lie in the file when the last one does, so
+// the pass only looks for a decrease, without a branch per record.
 bool CPdbFile::Validate() const {
     const std::uint64_t listEnd = kHeaderSize + std::uint64_t(kRecordEntrySize) * recordCount;
     if (listEnd > fileSize)
         return false;
-    std::uint32_t previous = 0;
-    for (std::uint32_t i = 0; i < recordCount; ++i) {
-        const std::uint32_t offset = RecordOffset(i);
-        if (offset > fileSize || offset < previous)
-            return false;
-        previous = offset;
-    }
+    const std::uint8_t* list = view + kHeaderSize;
+    if (!OffsetsAscend(list, recordCount))
+        return false;
+    if (recordCount > 0 && store::ReadU32BE(list + kRecordEntrySize * (recordCount - 1)) > fileSize)
+        return false;
     const std::uint64_t appInfoOffset = store::ReadU32BE(view + kAppInfoOffsetField);
     return appInfoOffset + CAppInfo::kFixedSize <= fileSize;
 }
