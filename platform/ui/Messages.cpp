@@ -17,6 +17,7 @@ using ui::WindowSystem;
 
 namespace ui {
 Hwnd ActivateWindow(Hwnd target, WORD how);
+bool TakesActivation(Hwnd hwnd);
 } // namespace ui
 
 namespace {
@@ -124,6 +125,21 @@ Hwnd HitTest(POINT pt, bool* inScrollBar) {
     return Hwnd();
 }
 
+// True when a key hook took the message.
+bool RunKeyHooks(const MSG& m) {
+    WindowSystem& s = S();
+    const std::vector<WindowSystem::KeyHook> hooks = s.keyHooks;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
+        // A hook run before may have removed this one.
+        const bool installed =
+            std::any_of(s.keyHooks.begin(), s.keyHooks.end(),
+                        [&](const WindowSystem::KeyHook& k) { return k.handle == it->handle; });
+        if (installed && it->proc(m))
+            return true;
+    }
+    return false;
+}
+
 LPARAM ClientPoint(Hwnd hwnd, POINT screen) {
     POINT p = screen;
     ScreenToClient(hwnd, &p);
@@ -154,7 +170,8 @@ bool ConvertInput(QueueEntry& e) {
             target = HitTest(ev.pt, &inBar);
             if (target) {
                 const Hwnd top = s.TopLevelOf(target);
-                if (top != s.active) {
+                // A bar that takes no activation leaves the screen active.
+                if (top != s.active && ui::TakesActivation(top)) {
                     ui::ActivateWindow(top, WA_CLICKACTIVE);
                     if (!s.Find(target))
                         return false;
@@ -197,7 +214,7 @@ bool ConvertInput(QueueEntry& e) {
             m.message = WM_CHAR;
             m.wParam = ev.ch;
             m.lParam = 1;
-            return true;
+            return !RunKeyHooks(m) && s.Find(m.hwnd);
         }
         // Backspace outside a text field is the device's Back key.
         if (vk == VK_BACK) {
@@ -215,7 +232,7 @@ bool ConvertInput(QueueEntry& e) {
         m.lParam = down ? 1 : LPARAM(0xC0000001);
         if (down && !ev.translate)
             m.lParam |= KF_NOTRANSLATE;
-        return true;
+        return !RunKeyHooks(m) && s.Find(m.hwnd);
     }
     }
     return false;
@@ -357,6 +374,31 @@ char16_t CharOfKey(UINT vk, bool shift, bool control) {
 }
 
 } // namespace
+
+Hhook SetKeyHook(KEYHOOKPROC proc) {
+    if (!proc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return Hhook();
+    }
+    WindowSystem& s = S();
+    const Hhook handle(s.nextHook++);
+    if (s.nextHook == 0)
+        s.nextHook = 1;
+    s.keyHooks.push_back({handle, proc});
+    return handle;
+}
+
+BOOL RemoveKeyHook(Hhook hook) {
+    WindowSystem& s = S();
+    auto it = std::find_if(s.keyHooks.begin(), s.keyHooks.end(),
+                           [&](const WindowSystem::KeyHook& k) { return k.handle == hook; });
+    if (!hook || it == s.keyHooks.end()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    s.keyHooks.erase(it);
+    return TRUE;
+}
 
 void NoteWorkerStarted() {
     ++workers;

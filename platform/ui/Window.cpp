@@ -44,19 +44,30 @@ bool Visible(const WindowRecord& w) {
     return (w.style & WS_VISIBLE) != 0;
 }
 
+// Whether the window system may hand the window the activation of its own
+// accord (a tap, a show, a successor).
+bool TakesActivation(const WindowRecord& w) {
+    return !(w.exStyle & WS_EX_NOACTIVATE);
+}
+
 // The next window to activate when `leaving` stops being active: its owner
 // when that can take it, else the topmost shown and enabled top-level.
 Hwnd NextActive(Hwnd leaving) {
     WindowRecord* w = S().Find(leaving);
     if (w && w->owner) {
         WindowRecord* o = S().Find(w->owner);
-        if (o && Visible(*o) && !(o->style & WS_DISABLED) && !o->destroying)
-            return GetLastActivePopup(w->owner) == leaving ? w->owner : GetLastActivePopup(w->owner);
+        if (o && Visible(*o) && !(o->style & WS_DISABLED) && !o->destroying && TakesActivation(*o)) {
+            const Hwnd popup = GetLastActivePopup(w->owner);
+            WindowRecord* p = S().Find(popup);
+            if (popup == leaving || !p || !TakesActivation(*p))
+                return w->owner;
+            return popup;
+        }
     }
     for (Hwnd t : S().topLevels) {
         WindowRecord* tr = S().Find(t);
         if (t != leaving && tr && Visible(*tr) && !(tr->style & WS_DISABLED) && !tr->destroying &&
-            !ui::Empty(tr->rect))
+            !ui::Empty(tr->rect) && TakesActivation(*tr))
             return t;
     }
     return Hwnd();
@@ -135,6 +146,10 @@ namespace ui {
 Hwnd ActivateWindow(Hwnd target, WORD how) {
     return Activate(target, how);
 }
+bool TakesActivation(Hwnd hwnd) {
+    WindowRecord* w = S().Find(hwnd);
+    return w && !(w->exStyle & WS_EX_NOACTIVATE);
+}
 } // namespace ui
 
 ATOM RegisterClassW(const WNDCLASSW* wc) {
@@ -208,6 +223,9 @@ Hwnd CreateWindowExW(DWORD exStyle, std::u16string_view className, std::u16strin
     rec->proc = cls->wc.lpfnWndProc;
     rec->style = style & ~WS_VISIBLE;
     rec->exStyle = exStyle;
+    // Pop-up menus open over the shell's bars when they are tall.
+    if (!(style & WS_CHILD) && EqualsIgnoreCase(cls->name, u"#32768"))
+        rec->exStyle |= WS_EX_TOPMOST;
     rec->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
     rec->text = std::u16string(windowName);
     if (style & WS_CHILD) {
@@ -221,10 +239,12 @@ Hwnd CreateWindowExW(DWORD exStyle, std::u16string_view className, std::u16strin
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return Hwnd();
     }
-    if (style & WS_CHILD)
+    if (style & WS_CHILD) {
         s.Find(parent)->children.push_back(hwnd); // bottom of the siblings: template order is tab order
-    else
+    } else {
         s.topLevels.insert(s.topLevels.begin(), hwnd);
+        s.PartitionBands(); // hidden yet: nothing to repaint
+    }
 
     std::u16string classCopy = std::u16string(className);
     std::u16string nameCopy = std::u16string(windowName);
@@ -425,6 +445,8 @@ LONG_PTR SetWindowLongW(Hwnd hwnd, int index, LONG_PTR value) {
     case GWL_EXSTYLE:
         old = LONG_PTR(w->exStyle);
         w->exStyle = DWORD(value);
+        if (((DWORD(old) ^ w->exStyle) & WS_EX_TOPMOST) && !(w->style & WS_CHILD))
+            S().SortBands();
         return old;
     case GWL_USERDATA:
         old = w->userData;
@@ -549,7 +571,9 @@ BOOL ShowWindow(Hwnd hwnd, int command) {
         InvalidateTree(hwnd);
     }
     if (topLevel && s.Find(hwnd)) {
-        if ((command == SW_SHOW || command == SW_SHOWNORMAL) && !(s.Find(hwnd)->style & WS_DISABLED))
+        WindowRecord* shownRecord = s.Find(hwnd);
+        if ((command == SW_SHOW || command == SW_SHOWNORMAL) && !(shownRecord->style & WS_DISABLED) &&
+            TakesActivation(*shownRecord))
             Activate(hwnd, WA_ACTIVE);
         else if (!was)
             s.RaiseTopLevel(hwnd);
@@ -588,7 +612,16 @@ BOOL SetWindowPos(Hwnd hwnd, Hwnd insertAfter, int x, int y, int cx, int cy, UIN
         }
         if (list) {
             const std::vector<Hwnd> before = *list;
-            if (insertAfter == HWND_BOTTOM) {
+            const bool topLevel = !(w->style & WS_CHILD);
+            if (topLevel && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
+                if (insertAfter == HWND_TOPMOST)
+                    w->exStyle |= WS_EX_TOPMOST;
+                else
+                    w->exStyle &= ~WS_EX_TOPMOST;
+                s.RaiseTopLevel(hwnd); // the front of its band
+            } else if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+                // Children have no bands.
+            } else if (insertAfter == HWND_BOTTOM) {
                 RemoveFrom(*list, hwnd);
                 list->push_back(hwnd);
             } else if (insertAfter == HWND_TOP) {
@@ -603,6 +636,8 @@ BOOL SetWindowPos(Hwnd hwnd, Hwnd insertAfter, int x, int y, int cx, int cy, UIN
                 auto it = std::find(list->begin(), list->end(), insertAfter);
                 list->insert(it == list->end() ? list->end() : it + 1, hwnd);
             }
+            if (topLevel)
+                s.PartitionBands();
             zChanged = before != *list;
         }
     }

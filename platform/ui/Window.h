@@ -49,6 +49,14 @@ inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 
+// Extended styles. A topmost top-level window stays in front of every
+// window that is not, and so do the windows it owns. A top-level window
+// that does not take activation is neither activated by a tap on it, nor by
+// being shown, nor chosen when the active window goes; SetActiveWindow and
+// SetFocus still activate it, as they are asked to.
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
+
 // Static control styles the window manager itself looks at.
 inline constexpr DWORD SS_NOTIFY = 0x0100;
 
@@ -112,6 +120,9 @@ inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
 inline const Hwnd HWND_TOP = Hwnd(0);
 inline const Hwnd HWND_BOTTOM = Hwnd(1);
+// Into and out of the topmost band (values no window handle can take).
+inline const Hwnd HWND_TOPMOST = Hwnd(0xFFFFFFFF);
+inline const Hwnd HWND_NOTOPMOST = Hwnd(0xFFFFFFFD);
 
 // Get/SetWindowLongW
 inline constexpr int GWL_WNDPROC = -4;
@@ -163,7 +174,8 @@ BOOL IsChild(Hwnd parent, Hwnd hwnd);
 LRESULT DefWindowProcW(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LONG_PTR GetWindowLongW(Hwnd hwnd, int index);
-// WS_VSCROLL set or cleared here narrows or widens the client area at once.
+// WS_VSCROLL set or cleared here narrows or widens the client area at once;
+// WS_EX_TOPMOST set or cleared moves the window into or out of the band.
 LONG_PTR SetWindowLongW(Hwnd hwnd, int index, LONG_PTR value);
 
 Hwnd GetParent(Hwnd hwnd);       // parent of a child, owner of a top-level window
@@ -174,8 +186,9 @@ int GetDlgCtrlID(Hwnd hwnd);
 // The most recently active window among hwnd's owned pop-ups (or hwnd).
 Hwnd GetLastActivePopup(Hwnd hwnd);
 
-// SW_SHOW and SW_SHOWNORMAL activate a top-level window; hiding the active
-// window activates the next one. Returns whether it was visible before.
+// SW_SHOW and SW_SHOWNORMAL activate a top-level window (unless it has
+// WS_EX_NOACTIVATE); hiding the active window activates the next one.
+// Returns whether it was visible before.
 BOOL ShowWindow(Hwnd hwnd, int command);
 BOOL MoveWindow(Hwnd hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(Hwnd hwnd, Hwnd insertAfter, int x, int y, int cx, int cy, UINT flags);
@@ -211,6 +224,18 @@ Hwnd FindWindowW(const char16_t* className, const char16_t* windowName);
 Hwnd SetCapture(Hwnd hwnd);
 BOOL ReleaseCapture();
 Hwnd GetCapture();
+
+// Key hooks see each key message (WM_KEYDOWN, WM_KEYUP, WM_CHAR) as host
+// input becomes it, addressed to the window that has the focus (or the
+// active window), before any loop, message filter or dialog navigation
+// sees it; so a hook covers windows made at any time. The newest hook runs
+// first; one that returns TRUE takes the message, which is then dropped and
+// reaches no later hook. Messages that code posts or sends do not pass
+// here. User-interface thread only; a hook may post, send and destroy.
+using Hhook = Handle<struct HhookTag>;
+using KEYHOOKPROC = BOOL (*)(const MSG& msg);
+Hhook SetKeyHook(KEYHOOKPROC proc); // null for a null procedure
+BOOL RemoveKeyHook(Hhook hook);     // FALSE for a hook not installed
 
 int GetSystemMetrics(int index);
 // The screen minus the shell's top bar and menu bar: where full-screen

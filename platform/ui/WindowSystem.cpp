@@ -283,16 +283,55 @@ void WindowSystem::RaiseTopLevel(Hwnd hwnd) {
         if (std::find(ordered.begin(), ordered.end(), t) == ordered.end())
             rest.push_back(t);
     }
-    std::vector<Hwnd> before = topLevels;
+    const std::vector<Hwnd> before = topLevels;
     ordered.insert(ordered.end(), rest.begin(), rest.end());
     topLevels = ordered;
-    if (before != topLevels) {
-        // What moved up may now cover others and show more of itself.
-        for (Hwnd t : path) {
-            if (WindowRecord* w = Find(t); w && (w->style & WS_VISIBLE))
-                ExposeScreen(ScreenRect(*w));
-        }
+    PartitionBands();
+    ExposeRaised(before);
+}
+
+bool WindowSystem::InTopmostBand(Hwnd hwnd) {
+    for (int depth = 0; depth < 64; ++depth) {
+        WindowRecord* w = Find(hwnd);
+        if (!w || (w->style & WS_CHILD))
+            return false;
+        if (w->exStyle & WS_EX_TOPMOST)
+            return true;
+        if (!w->owner || w->owner == hwnd)
+            return false;
+        hwnd = w->owner;
     }
+    return false;
+}
+
+void WindowSystem::PartitionBands() {
+    std::stable_partition(topLevels.begin(), topLevels.end(), [&](Hwnd t) { return InTopmostBand(t); });
+}
+
+void WindowSystem::ExposeRaised(const std::vector<Hwnd>& before) {
+    if (before == topLevels)
+        return;
+    auto rank = [](const std::vector<Hwnd>& order, Hwnd h) {
+        return std::size_t(std::find(order.begin(), order.end(), h) - order.begin());
+    };
+    // A window now in front of one it was behind may cover it and show
+    // more of itself.
+    for (std::size_t i = 0; i < topLevels.size(); ++i) {
+        const std::size_t was = rank(before, topLevels[i]);
+        bool raised = false;
+        for (std::size_t j = i + 1; j < topLevels.size() && !raised; ++j)
+            raised = rank(before, topLevels[j]) < was;
+        if (!raised)
+            continue;
+        if (WindowRecord* w = Find(topLevels[i]); w && (w->style & WS_VISIBLE))
+            ExposeScreen(ScreenRect(*w));
+    }
+}
+
+void WindowSystem::SortBands() {
+    const std::vector<Hwnd> before = topLevels;
+    PartitionBands();
+    ExposeRaised(before);
 }
 
 LRESULT Send(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -91,8 +91,18 @@ public:
     // Adds what shows of a screen rectangle to every window it touches.
     void ExposeScreen(const RECT& screen);
     // Brings a top-level window and its owner group to the front, keeping
-    // owned windows above their owners.
+    // owned windows above their owners and the topmost band above the rest.
     void RaiseTopLevel(Hwnd hwnd);
+    // A top-level window belongs to the topmost band when it or one of its
+    // owners is WS_EX_TOPMOST (what a topmost window owns stays above it).
+    bool InTopmostBand(Hwnd hwnd);
+    // Puts the topmost band in front, each band keeping its own order, and
+    // repaints what moved; to be called after every change of the order.
+    void SortBands();
+    // The same without repainting, for a caller that repaints itself.
+    void PartitionBands();
+    // Repaints every top-level window now in front of one it was behind.
+    void ExposeRaised(const std::vector<Hwnd>& before);
 
     std::vector<std::unique_ptr<ClassRecord>> classes;
     struct Slot {
@@ -108,6 +118,13 @@ public:
     Hwnd capture;
     int activationDepth = 0;
     std::optional<Hwnd> pendingActivation;
+
+    struct KeyHook {
+        Hhook handle;
+        KEYHOOKPROC proc = nullptr;
+    };
+    std::vector<KeyHook> keyHooks; // newest last
+    std::uint32_t nextHook = 1;
 
     // Queue: guarded by lock; everything else is user-interface thread only.
     std::mutex lock;

@@ -330,7 +330,7 @@ void CMenuBar::Describe(std::string& out) const {
     out += "]";
 }
 
-BOOL CMenuBar::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+BOOL CMenuBar::ProcessWindowMessage(Hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     result = 0;
     switch (message) {
     case WM_PAINT:
@@ -338,9 +338,6 @@ BOOL CMenuBar::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
         return TRUE;
     case WM_ERASEBKGND:
         result = 1;
-        return TRUE;
-    case WM_ACTIVATE:
-        shell::GiveBackActivation(hwnd, wParam, lParam);
         return TRUE;
     case WM_LBUTTONDOWN:
         StylusDown(POINT{LOWORD(LPARAM(lParam)), HIWORD(LPARAM(lParam))});
@@ -383,8 +380,6 @@ BOOL CMenuBar::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
         const WORD values = HIWORD(LPARAM(lParam));
         WORD& flags = overrides[UINT(wParam)];
         flags = WORD((flags & ~mask) | (values & mask));
-        // Controls made since the screen was set up must see the key too.
-        shell::WatchBackKey(owner);
         result = TRUE;
         return TRUE;
     }
@@ -487,10 +482,11 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
     const RECT rect{0, height - MenuBarHeight(), width, height};
-    // Owned by the screen: above it in the z-order and destroyed before it.
+    // Owned by the screen, so destroyed before it; topmost, so no other
+    // screen covers it; a tap on it leaves the screen active.
     const Hwnd hwnd =
-        CreateWindowExW(0, kMenuBarClass, u"", WS_POPUP, rect.left, rect.top, rect.right - rect.left,
-                        rect.bottom - rect.top, owner, Hmenu(), Hinstance(), nullptr);
+        CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kMenuBarClass, u"", WS_POPUP, rect.left, rect.top,
+                        rect.right - rect.left, rect.bottom - rect.top, owner, Hmenu(), Hinstance(), nullptr);
     if (!hwnd) {
         delete bar;
         return FALSE;
@@ -503,7 +499,6 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
         screen->menuBar = hwnd;
     if (IsWindowVisible(owner) && !(info->dwFlags & SHCMBF_HIDDEN))
         ShowWindow(hwnd, SW_SHOWNA);
-    shell::WatchBackKey(owner);
     info->hwndMB = hwnd;
     return TRUE;
 }

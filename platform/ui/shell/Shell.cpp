@@ -3,10 +3,12 @@
 #include "platform/kernel/LastError.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/shell/MenuBar.h"
 #include "platform/ui/shell/ShellState.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace plat {
 
@@ -19,11 +21,6 @@ std::unordered_map<Hwnd, ScreenChrome>& Screens() {
     return screens;
 }
 
-std::unordered_map<Hwnd, WNDPROC>& Watched() {
-    static std::unordered_map<Hwnd, WNDPROC> watched;
-    return watched;
-}
-
 ShellResources& InstalledResources() {
     static ShellResources resources;
     return resources;
@@ -31,71 +28,46 @@ ShellResources& InstalledResources() {
 
 std::uint64_t activationCounter = 0;
 int chooserCalls = 0;
-// Set while a Back release is being handled, so that a control passing the
-// key on to its parent does not post the hot key twice.
-bool inBackRelease = false;
+Hhook backKeyHook;
 
-bool IsBackKey(UINT message, WPARAM wParam) {
-    return (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) && wParam == VK_TBACK;
-}
+// A Back press that began in a screen with no pop-up menu open: only its
+// release posts the hot key, so that a press taken by a menu or a message
+// box does not act a second time when the key comes up over the screen.
+bool backPressed = false;
 
-// What the Back key filter decided for one message.
-struct KeyVerdict {
-    bool swallow = false;
-    LRESULT orDlgCode = 0; // bits added to the window's own WM_GETDLGCODE answer
-};
-
-KeyVerdict FilterBackKey(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    KeyVerdict v;
-    if (message == WM_GETDLGCODE) {
-        const MSG* m = reinterpret_cast<const MSG*>(lParam);
-        if (m && IsBackKey(m->message, m->wParam) && BackKeyOverride(hwnd).noDefault)
-            v.orDlgCode = DLGC_WANTMESSAGE; // keeps dialog navigation from turning it into IDCANCEL
-        return v;
+// The Back key of a screen's window or of any control in it, as host input
+// becomes messages: with the screen's menu bar overriding the key, the
+// screen sees only the hot key; otherwise the key goes on and its release
+// also posts the hot key to the active window. Windows outside the screens,
+// and keys while a pop-up menu is open, are left alone.
+BOOL BackKeyHook(const MSG& m) {
+    if (m.wParam != VK_TBACK)
+        return FALSE;
+    const Hwnd screen = GetAncestorRoot(m.hwnd);
+    const bool ours = !GetTrackedMenu() && Find(screen);
+    if (m.message == WM_KEYDOWN)
+        backPressed = ours;
+    const bool released = m.message == WM_KEYUP && std::exchange(backPressed, false);
+    if (!ours)
+        return FALSE;
+    const BackOverride o = BackKeyOverride(screen);
+    if (released) {
+        const LPARAM hotKey = MAKELPARAM(MOD_KEYUP, WORD(VK_TBACK));
+        if (o.noDefault) {
+            if (o.notify)
+                PostMessageW(screen, WM_HOTKEY, kBackHotKeyId, hotKey);
+        } else if (const Hwnd active = GetActiveWindow()) {
+            PostMessageW(active, WM_HOTKEY, kBackHotKeyId, hotKey);
+        }
     }
-    if (!IsBackKey(message, wParam))
-        return v;
-    const BackOverride o = BackKeyOverride(hwnd);
-    v.swallow = o.noDefault;
-    if (message != WM_KEYUP || inBackRelease)
-        return v;
-    const LPARAM hotKey = MAKELPARAM(MOD_KEYUP, WORD(VK_TBACK));
-    if (o.noDefault) {
-        if (o.notify)
-            PostMessageW(GetAncestorRoot(hwnd), WM_HOTKEY, kBackHotKeyId, hotKey);
-    } else if (const Hwnd active = GetActiveWindow()) {
-        PostMessageW(active, WM_HOTKEY, kBackHotKeyId, hotKey);
-    }
-    return v;
-}
-
-LRESULT CallFiltered(WNDPROC previous, Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    const KeyVerdict v = FilterBackKey(hwnd, message, wParam, lParam);
-    if (v.swallow)
-        return 0;
-    const bool release = message == WM_KEYUP && wParam == VK_TBACK;
-    const bool outer = release && !inBackRelease;
-    if (outer)
-        inBackRelease = true;
-    const LRESULT result = previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
-                                    : DefWindowProcW(hwnd, message, wParam, lParam);
-    if (outer)
-        inBackRelease = false;
-    return result | v.orDlgCode;
-}
-
-LRESULT WatchProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto it = Watched().find(hwnd);
-    const WNDPROC previous = it == Watched().end() ? nullptr : it->second;
-    if (message == WM_NCDESTROY)
-        Watched().erase(hwnd);
-    return CallFiltered(previous, hwnd, message, wParam, lParam);
+    return o.noDefault ? TRUE : FALSE;
 }
 
 LRESULT ScreenProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ScreenChrome* c = Find(hwnd);
     const WNDPROC previous = c ? c->previous : nullptr;
-    const LRESULT result = CallFiltered(previous, hwnd, message, wParam, lParam);
+    const LRESULT result = previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
+                                    : DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
@@ -124,17 +96,6 @@ LRESULT ScreenProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
-void WatchTree(Hwnd window) {
-    for (Hwnd c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongW(c, GWL_WNDPROC));
-        if (proc != &WatchProc && proc != &ScreenProc) {
-            Watched()[c] = proc;
-            SetWindowLongW(c, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchProc));
-        }
-        WatchTree(c);
-    }
-}
-
 } // namespace
 
 ScreenChrome* Find(Hwnd screen) {
@@ -160,17 +121,14 @@ ScreenChrome* Adopt(Hwnd screen) {
         c.activated = ++activationCounter;
     Screens()[screen] = c;
     SetWindowLongW(screen, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ScreenProc));
+    if (!backKeyHook)
+        backKeyHook = SetKeyHook(&BackKeyHook);
     EnsureTitleBar();
     return &Screens()[screen];
 }
 
 const ShellResources& Resources() {
     return InstalledResources();
-}
-
-void WatchBackKey(Hwnd window) {
-    if (IsWindow(window))
-        WatchTree(window);
 }
 
 BackOverride BackKeyOverride(Hwnd anyWindow) {
@@ -180,20 +138,14 @@ BackOverride BackKeyOverride(Hwnd anyWindow) {
     return MenuBarOverride(c->menuBar, VK_TBACK);
 }
 
-void GiveBackActivation(Hwnd chrome, WPARAM wParam, LPARAM lParam) {
-    if (LOWORD(wParam) == WA_INACTIVE)
-        return;
-    const Hwnd other{std::uint32_t(lParam)};
-    if (other != chrome && IsWindow(other))
-        SetActiveWindow(other); // carried out once the change in progress is over
-}
-
 void ResetKeyWatch() {
-    Watched().clear();
+    if (backKeyHook)
+        RemoveKeyHook(backKeyHook);
+    backKeyHook = Hhook();
+    backPressed = false;
     Screens().clear();
     activationCounter = 0;
     chooserCalls = 0;
-    inBackRelease = false;
 }
 
 } // namespace shell
@@ -219,7 +171,6 @@ BOOL SHInitDialog(const SHINITDLGINFO* info) {
         SetWindowPos(info->hDlg, Hwnd(), work.left, work.top, work.right - work.left, work.bottom - work.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    shell::WatchBackKey(info->hDlg);
     shell::ChromeChanged();
     return TRUE;
 }

@@ -27,8 +27,6 @@ const ShellResources& Resources();
 void ChromeChanged();
 // Makes sure the title bar exists.
 void EnsureTitleBar();
-// Watches the Back key in a window and its children (idempotent).
-void WatchBackKey(Hwnd window);
 // Whether the menu bar of `screen`'s top-level window overrides the Back
 // key, and whether it wants the hot key.
 struct BackOverride {
@@ -36,8 +34,6 @@ struct BackOverride {
     bool notify = false;
 };
 BackOverride BackKeyOverride(Hwnd anyWindow);
-// A chrome window that was activated by a tap hands the activation back.
-void GiveBackActivation(Hwnd chrome, WPARAM wParam, LPARAM lParam);
 
 // Menu bar internals used by the shell (MenuBar.cpp).
 BackOverride MenuBarOverride(Hwnd menuBar, UINT vk);

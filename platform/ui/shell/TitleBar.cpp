@@ -79,8 +79,10 @@ CTitleBar* CTitleBar::Ensure() {
         instance = nullptr;
     }
     RegisterTitleBarClass();
-    const Hwnd hwnd = CreateWindowExW(0, kTitleBarClass, u"", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                                      TopBarHeight(), Hwnd(), Hmenu(), Hinstance(), nullptr);
+    // Above every screen, and a tap on it leaves the screen active.
+    const Hwnd hwnd =
+        CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kTitleBarClass, u"", WS_POPUP, 0, 0,
+                        GetSystemMetrics(SM_CXSCREEN), TopBarHeight(), Hwnd(), Hmenu(), Hinstance(), nullptr);
     if (!hwnd)
         return nullptr;
     instance = new CTitleBar();
@@ -206,7 +208,7 @@ void CTitleBar::Press() {
     }
 }
 
-BOOL CTitleBar::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+BOOL CTitleBar::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
     result = 0;
     const POINT pt{LOWORD(LPARAM(lParam)), HIWORD(LPARAM(lParam))};
     switch (message) {
@@ -215,9 +217,6 @@ BOOL CTitleBar::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPA
         return TRUE;
     case WM_ERASEBKGND:
         result = 1;
-        return TRUE;
-    case WM_ACTIVATE:
-        shell::GiveBackActivation(hwnd, wParam, lParam);
         return TRUE;
     case WM_LBUTTONDOWN: {
         const TitleButton kind = ButtonKind(ShellCurrentScreen());

@@ -106,7 +106,7 @@ TEST_F(ChromeTest, TitleBarButtonsAnswerAsTheShellDoes) {
         // The tap leaves the screen active and its focus where it was.
         EXPECT_EQ(GetActiveWindow(), screen);
         EXPECT_EQ(GetFocus(), edit);
-        EXPECT_EQ(Count(log.messages, WM_ACTIVATE), int(activations) + 2) << "given back at once";
+        EXPECT_EQ(Count(log.messages, WM_ACTIVATE), int(activations)) << "no activation pair";
         DestroyWindow(screen);
     }
 }
@@ -331,4 +331,129 @@ TEST_F(ChromeTest, SteppingAsideSendsTheProgramToTheBackgroundUntilBroughtBack) 
     EXPECT_TRUE(IsWindow(screen));
     SetForegroundWindow(Hwnd(screen.value | 1));
     EXPECT_FALSE(display->background);
+}
+
+TEST_F(ChromeTest, TapsOnTheBarsLeaveTheScreenActiveWithItsFocus) {
+    ScreenSpec spec;
+    spec.withEdit = true;
+    const Hwnd screen = OpenScreen(spec);
+    const Hwnd edit = GetDlgItem(screen, 1030);
+    SetFocus(edit);
+    const Hwnd bar = Log(screen).menuBar;
+    RECT title;
+    GetWindowRect(GetTitleBarWindow(), &title);
+    const RECT product = ButtonRect(bar, 32771);
+    const int barTop = 320 - MenuBarHeight();
+    const RECT taps[] = {product, RECT{230, barTop + 2, 238, 318},      // the bar beyond its buttons
+                         RECT{2, title.top + 2, 20, title.bottom - 2}}; // the title's text
+    const int activations = Count(Log(screen).messages, WM_ACTIVATE);
+    for (const RECT& r : taps) {
+        SCOPED_TRACE(r.left);
+        TapAt(r);
+        EXPECT_EQ(GetActiveWindow(), screen);
+        EXPECT_EQ(GetFocus(), edit);
+        EXPECT_EQ(Count(Log(screen).messages, WM_ACTIVATE), activations);
+    }
+    EXPECT_EQ(Log(screen).commands, std::vector<WORD>{32771});
+}
+
+TEST_F(ChromeTest, BarsStayAboveAWindowDrawnOverTheirBands) {
+    uitest::Recorder::Register();
+    const Hwnd screen = OpenScreen();
+    const Hwnd bar = Log(screen).menuBar;
+    const Hwnd sheet = uitest::TopLevel(0, 0, 240, 320, screen);
+    ShowWindow(sheet, SW_SHOW);
+    PumpUntilIdle();
+    ASSERT_EQ(GetActiveWindow(), sheet);
+
+    // Painting: the bars' own colours show over the sheet's background.
+    const FrameView frame = GetFrame();
+    auto pixel = [&](int x, int y) { return frame.pixels[y * frame.stride + x]; };
+    EXPECT_EQ(pixel(2, 0), 0x2654AAu) << "title bar";
+    EXPECT_EQ(pixel(239, 319), 0xDEE6F5u) << "menu bar";
+    EXPECT_EQ(pixel(120, 160), 0xFFFFFFu) << "the sheet between them";
+
+    // Hit-testing: taps on the bars reach them, not the sheet.
+    uitest::Recorder::Log().clear();
+    RECT ok;
+    ASSERT_EQ(GetTitleBarButton(&ok), TitleButton::Ok);
+    TapAt(ok);
+    TapAt(ButtonRect(bar, 32771));
+    EXPECT_EQ(uitest::Recorder::Count(sheet, WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(Log(screen).commands, (std::vector<WORD>{IDOK, 32771}));
+    TapAt(RECT{100, 150, 140, 170});
+    EXPECT_EQ(uitest::Recorder::Count(sheet, WM_LBUTTONDOWN), 1);
+}
+
+TEST_F(ChromeTest, BackKeyReachesControlsMadeAfterTheScreenJoinedTheChrome) {
+    uitest::Recorder::Register();
+    struct Case {
+        bool overrideBack;
+        const char16_t* cls;
+        UINT key;
+        bool goesOn; // the control and dialog navigation see the Back key
+        int hotKeys;
+    } cases[] = {
+        {false, u"TestRecorder", VK_ESCAPE, true, 1},
+        {false, u"TestRecorder", VK_BACK, true, 1}, // Backspace outside a text field
+        {true, u"TestRecorder", VK_ESCAPE, false, 1},
+        {true, u"TestRecorder", VK_BACK, false, 1},
+        {true, u"EDIT", VK_BACK, false, 0}, // erases in a text field
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.overrideBack << " " << c.key << " " << Utf16ToUtf8(c.cls));
+        ScreenSpec spec;
+        spec.overrideBack = c.overrideBack;
+        const Hwnd screen = OpenScreen(spec);
+        const Hwnd late = uitest::Child(screen, 1077, 5, 5, 100, 14, WS_TABSTOP, c.cls);
+        SetFocus(late);
+        uitest::Recorder::Log().clear();
+        display->Then([&] { Key(c.key); });
+        MSG msg;
+        while (GetMessageW(&msg, Hwnd(), 0, 0)) {
+            if (!IsDialogMessageW(screen, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        bool sawBack = false;
+        for (const auto& l : uitest::Recorder::Log())
+            sawBack |= l.hwnd == late && l.wParam == VK_TBACK &&
+                       (l.message == WM_KEYDOWN || l.message == WM_KEYUP || l.message == WM_GETDLGCODE);
+        EXPECT_EQ(sawBack, c.goesOn);
+        const ScreenLog& log = Log(screen);
+        EXPECT_EQ(int(log.hotKeys.size()), c.hotKeys);
+        const bool cancelled = std::count(log.commands.begin(), log.commands.end(), WORD(IDCANCEL)) > 0;
+        EXPECT_EQ(cancelled, c.goesOn);
+        DestroyWindow(screen);
+    }
+}
+
+TEST_F(ChromeTest, BackKeyTakenByAnOpenMenuActsNoFurther) {
+    for (bool overrideBack : {false, true}) {
+        SCOPED_TRACE(overrideBack);
+        ScreenSpec spec;
+        spec.withEdit = true;
+        spec.overrideBack = overrideBack;
+        const Hwnd screen = OpenScreen(spec);
+        const Hwnd edit = GetDlgItem(screen, 1030);
+        SetWindowTextW(edit, u"cafe");
+        SetFocus(edit);
+        SendMessageW(edit, EM_SETSEL, 4, 4);
+        bool open = false;
+        display->Then([&] {
+            open = bool(GetTrackedMenu());
+            backends::KeyDown(VK_ESCAPE);
+        });
+        TapAt(ButtonRect(Log(screen).menuBar, 32787));
+        EXPECT_TRUE(open);
+        EXPECT_FALSE(GetTrackedMenu()) << "Escape closed the menu";
+        backends::KeyUp(VK_ESCAPE); // comes up once the menu has gone
+        PumpUntilIdle();
+        const ScreenLog& log = Log(screen);
+        EXPECT_TRUE(log.hotKeys.empty());
+        EXPECT_TRUE(log.commands.empty());
+        EXPECT_EQ(GetWindowTextW(edit), u"cafe");
+        DestroyWindow(screen);
+    }
 }

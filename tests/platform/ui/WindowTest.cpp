@@ -317,3 +317,153 @@ TEST_F(WindowTest, PaintComesWhenTheQueueIsEmptyAndUpdateWindowPaintsAtOnce) {
     EXPECT_EQ(Recorder::Count(w, WM_PAINT), 1);
     EXPECT_FALSE(PeekMessageW(&msg, Hwnd(), 0, 0, PM_NOREMOVE));
 }
+
+namespace {
+
+std::vector<Hwnd> ZOrder() {
+    std::vector<Hwnd> order;
+    for (Hwnd h = FindWindowW(u"TestRecorder", nullptr); h && order.size() < 16;
+         h = GetWindow(h, GW_HWNDNEXT))
+        order.push_back(h);
+    return order;
+}
+
+Hwnd TopLevelEx(DWORD exStyle, int x, int y, int w, int h, Hwnd owner = {}) {
+    return CreateWindowExW(exStyle, u"TestRecorder", u"", WS_POPUP, x, y, w, h, owner, {}, {}, nullptr);
+}
+
+} // namespace
+
+TEST_F(WindowTest, TopmostBandStaysInFrontOfWhateverComesUp) {
+    const Hwnd band = TopLevelEx(WS_EX_TOPMOST, 0, 0, 240, 30);
+    ShowWindow(band, SW_SHOWNA);
+    const Hwnd screen = TopLevel(0, 0, 240, 320);
+    ShowWindow(screen, SW_SHOW);
+    const Hwnd owned = TopLevel(0, 0, 240, 100, screen); // above its owner, still below the band
+    ShowWindow(owned, SW_SHOW);
+    const Hwnd later = TopLevel(0, 0, 240, 320);
+    ShowWindow(later, SW_SHOW);
+    SetWindowPos(screen, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(ZOrder(), (std::vector<Hwnd>{band, owned, screen, later}));
+
+    // What a topmost window owns joins its band.
+    const Hwnd bandPopup = TopLevel(0, 200, 50, 50, band);
+    ShowWindow(bandPopup, SW_SHOWNA);
+    SetActiveWindow(later);
+    EXPECT_EQ(ZOrder(), (std::vector<Hwnd>{bandPopup, band, later, owned, screen}));
+
+    // Hit-testing follows: the band takes taps over its area.
+    Recorder::Log().clear();
+    backends::Tap(10, 10);
+    backends::Tap(10, 150);
+    PumpUntilIdle();
+    EXPECT_EQ(Recorder::Count(band, WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(Recorder::Count(later, WM_LBUTTONDOWN), 1);
+
+    // Out of the band and back in, by position and by style.
+    SetWindowPos(band, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_FALSE(GetWindowLongW(band, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    SetActiveWindow(screen);
+    EXPECT_EQ(ZOrder().front(), owned);
+    SetWindowLongW(band, GWL_EXSTYLE, WS_EX_TOPMOST);
+    EXPECT_EQ(ZOrder(), (std::vector<Hwnd>{bandPopup, band, owned, screen, later}));
+    SetWindowPos(later, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(ZOrder().front(), later);
+    SetWindowPos(later, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(ZOrder(), (std::vector<Hwnd>{bandPopup, band, later, owned, screen})) << "bottom of its band";
+}
+
+TEST_F(WindowTest, WindowThatTakesNoActivationGetsItOnlyWhenAsked) {
+    const Hwnd screen = TopLevel(0, 40, 240, 200);
+    ShowWindow(screen, SW_SHOW);
+    const Hwnd bar = TopLevelEx(WS_EX_NOACTIVATE, 0, 0, 240, 30);
+    Recorder::Log().clear();
+    ShowWindow(bar, SW_SHOW);
+    EXPECT_EQ(GetActiveWindow(), screen);
+    EXPECT_EQ(ZOrder().front(), bar) << "shown in front all the same";
+    ShowWindow(bar, SW_HIDE);
+    SetWindowPos(bar, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    EXPECT_EQ(GetActiveWindow(), screen);
+
+    backends::Tap(10, 10);
+    PumpUntilIdle();
+    EXPECT_EQ(Recorder::Count(bar, WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(Recorder::Count(bar, WM_ACTIVATE), 0);
+    EXPECT_EQ(Recorder::Count(screen, WM_ACTIVATE), 0);
+
+    // Never the successor of a window that goes.
+    const Hwnd other = TopLevel(0, 40, 240, 200);
+    ShowWindow(other, SW_SHOW);
+    ASSERT_EQ(ZOrder(), (std::vector<Hwnd>{other, bar, screen}));
+    ShowWindow(other, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), screen);
+    DestroyWindow(screen);
+    EXPECT_FALSE(GetActiveWindow());
+
+    EXPECT_EQ(SetActiveWindow(bar), Hwnd());
+    EXPECT_EQ(GetActiveWindow(), bar);
+}
+
+namespace {
+
+struct Hooked {
+    int hook;
+    Hwnd hwnd;
+    UINT message;
+    WPARAM key;
+};
+std::vector<Hooked>& HookLog() {
+    static std::vector<Hooked> log;
+    return log;
+}
+BOOL FirstHook(const MSG& m) {
+    HookLog().push_back({1, m.hwnd, m.message, m.wParam});
+    return FALSE;
+}
+BOOL SecondHook(const MSG& m) {
+    HookLog().push_back({2, m.hwnd, m.message, m.wParam});
+    return m.wParam == 'X' || m.wParam == 'x';
+}
+
+} // namespace
+
+TEST_F(WindowTest, KeyHooksSeeInputAsItBecomesMessagesNewestFirst) {
+    HookLog().clear();
+    const Hhook first = SetKeyHook(&FirstHook);
+    const Hhook second = SetKeyHook(&SecondHook);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    const Hwnd top = TopLevel(0, 0, 100, 100);
+    ShowWindow(top, SW_SHOW);
+    const Hwnd late = Child(top, 7, 0, 0, 50, 20); // made after the hooks
+    SetFocus(late);
+    Recorder::Log().clear();
+    backends::Key('A');
+    backends::Key('X');
+    backends::Type(u"x");
+    PumpUntilIdle();
+
+    std::vector<std::pair<int, UINT>> seen;
+    for (const Hooked& h : HookLog()) {
+        EXPECT_EQ(h.hwnd, late);
+        seen.push_back({h.hook, h.message});
+    }
+    const std::vector<std::pair<int, UINT>> expected{{2, WM_KEYDOWN}, {1, WM_KEYDOWN}, {2, WM_KEYUP},
+                                                     {1, WM_KEYUP},   {2, WM_KEYDOWN}, {2, WM_KEYUP},
+                                                     {2, WM_CHAR}};
+    EXPECT_EQ(seen, expected) << "the character made from a key is not input and passes no hook";
+    std::vector<WPARAM> reached;
+    for (const auto& l : Recorder::Log())
+        if (l.hwnd == late && (l.message == WM_KEYDOWN || l.message == WM_KEYUP || l.message == WM_CHAR))
+            reached.push_back(l.wParam);
+    EXPECT_EQ(reached, (std::vector<WPARAM>{'A', 'a', 'A'}));
+
+    EXPECT_TRUE(RemoveKeyHook(second));
+    EXPECT_FALSE(RemoveKeyHook(second));
+    EXPECT_FALSE(SetKeyHook(nullptr));
+    Recorder::Log().clear();
+    backends::Key('X');
+    PumpUntilIdle();
+    EXPECT_EQ(Recorder::Count(late, WM_KEYDOWN), 1);
+    EXPECT_TRUE(RemoveKeyHook(first));
+}
