@@ -3,10 +3,13 @@
 #include "app/MainWnd.h"
 #include "app/Program.h"
 #include "app/ViewerApp.h"
+#include "platform/gfx/Dc.h"
 #include "platform/ui/AppModule.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/controls/Static.h"
 #include "platform/ui/shell/ChangeNotify.h"
 #include "platform/ui/shell/MenuBar.h"
+#include "resources/Bitmaps.h"
 #include "resources/Dialogs.h"
 #include "resources/StringTable.h"
 
@@ -41,6 +44,17 @@ CBaseDlg::~CBaseDlg() {
         loop->RemoveMessageFilter(this);
     if (databaseMenu)
         DestroyMenu(databaseMenu);
+    if (logo)
+        DeleteObject(logo);
+}
+
+void CBaseDlg::ShowLogo(Hwnd icon) {
+    if (!icon)
+        return;
+    if (!logo)
+        logo = res::LoadBitmap(res::IDB_LOGO);
+    if (logo)
+        SendMessageW(icon, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(logo.value));
 }
 
 Hwnd CBaseDlg::CreateModeless(Hwnd owner) {

@@ -9,6 +9,7 @@
 // an object on its caller's stack.
 #pragma once
 
+#include "platform/gfx/GdiTypes.h"
 #include "platform/ui/DialogImpl.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/shell/Shell.h"
@@ -115,6 +116,10 @@ protected:
     // The command table; true when handled.
     bool OnCommand(plat::UINT command);
 
+    // Gives a bitmap static of the template its picture, the logo 131
+    // (the static does not load "#131" itself); the screen keeps it.
+    void ShowLogo(plat::Hwnd icon);
+
     // A child's rectangle in this dialog's client coordinates.
     plat::RECT ChildRect(plat::Hwnd child) const;
     // Moves a child by (dx, dy) and resizes it by (dw, dh).
@@ -124,6 +129,7 @@ private:
     void SetButtonState(plat::UINT command, plat::BYTE state);
     void OnFileChangeNotice(plat::LPARAM notice);
 
+    plat::Hbitmap logo;
     bool creating = false;
     bool finalDuringCreate = false;
     bool changeNotifyRegistered = false;

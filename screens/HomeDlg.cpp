@@ -45,6 +45,7 @@ void CHomeDlg::OnInitDialog() {
     titleLine2.Attach(GetDlgItem(m_hWnd, kTitle2));
     titleImage.Attach(GetDlgItem(m_hWnd, kTitleImage));
     icon = GetDlgItem(m_hWnd, kIcon);
+    ShowLogo(icon);
     InitDialog();
 
     titleLine1.SetText(res::LoadString(res::IDS_HOME_TITLE1));

@@ -34,6 +34,7 @@ void CMainDlg::OnInitDialog() {
     level2.Attach(GetDlgItem(m_hWnd, kLevel2));
     level3.Attach(GetDlgItem(m_hWnd, kLevel3));
     icon = GetDlgItem(m_hWnd, kIcon);
+    ShowLogo(icon);
     InitDialog();
 
     LVCOLUMNW column;
