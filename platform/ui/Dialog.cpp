@@ -48,20 +48,16 @@ Hfont TemplateFont(std::u16string_view face, WORD pointSize) {
     return CreateFontIndirectW(lf);
 }
 
-SIZE BaseUnitsOf(Hfont font) {
-    const Hdc dc = GetDC(Hwnd());
-    const Hgdiobj old = SelectObject(dc, font);
-    static const char16_t letters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    SIZE size;
-    GetTextExtentPoint32W(dc, letters, 52, &size);
-    TEXTMETRICW tm;
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(Hwnd(), dc);
-    SIZE base;
-    base.cx = std::max<LONG>(1, (size.cx / 26 + 1) / 2);
-    base.cy = std::max<LONG>(1, tm.tmHeight);
-    return base;
+// Dialog units follow the device's own font metrics, not those of whatever
+// face stands in for "System" or "Tahoma" here: the templates were drawn so
+// that about 140 x 153 units fill the 240 x 268 work area at 96 dpi, and a
+// wider substitute face would push controls off the screen. Base height is
+// 1.4 x the point size, base width half of it, both scaled to the screen.
+SIZE NominalBaseUnits(WORD pointSize) {
+    const int y96 = std::max(1, (int(pointSize) * 14 + 5) / 10);
+    const int x96 = std::max(1, (y96 + 1) / 2);
+    const ScreenProfile& screen = GetScreenProfile();
+    return SIZE{LONG((x96 * screen.dpiX + 48) / 96), LONG((y96 * screen.dpiY + 48) / 96)};
 }
 
 // The control's own style decides: the dialog itself may still be hidden.
@@ -92,12 +88,7 @@ void SetDefaultFocus(Hwnd dialog) {
 
 } // namespace
 
-SIZE DialogBaseUnits(std::u16string_view face, WORD pointSize) {
-    const Hfont font = TemplateFont(face, pointSize);
-    const SIZE base = BaseUnitsOf(font);
-    DeleteObject(font);
-    return base;
-}
+SIZE DialogBaseUnits(std::u16string_view, WORD pointSize) { return NominalBaseUnits(pointSize); }
 
 RECT DialogUnitsToPixels(const RECT& units, SIZE base) {
     auto mx = [&](LONG v) { return LONG((std::int64_t(v) * base.cx + 2) / 4); };
@@ -123,7 +114,7 @@ Hwnd CreateDialogIndirectParamW(Hinstance instance, const DialogTemplate* t, Hwn
     }
     RegisterDialogClass();
     const Hfont font = TemplateFont(t->faceName, t->pointSize);
-    const SIZE base = font ? BaseUnitsOf(font) : SIZE{4, 8};
+    const SIZE base = NominalBaseUnits(t->pointSize);
     const RECT client = DialogUnitsToPixels(RECT{t->x, t->y, t->x + t->cx, t->y + t->cy}, base);
     // Window size from the client size and the frame the style adds.
     int frameW = 0, frameH = 0;
