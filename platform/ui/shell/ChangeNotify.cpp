@@ -32,10 +32,15 @@ public:
         static Notices notices;
         return notices;
     }
-    ~Notices() { StopWatcher(); }
+    ~Notices() {
+        StopWatcher();
+        for (auto& [n, target] : outstanding)
+            delete n;
+    }
 
     void Register(Hwnd hwnd, DWORD mask) {
         std::lock_guard guard(lock);
+        SweepLocked();
         windows[hwnd.value] = mask;
         if (!watcher.joinable())
             StartWatcherLocked();
@@ -61,6 +66,7 @@ public:
             return false;
         outstanding.erase(it);
         delete n;
+        SweepLocked();
         return true;
     }
 
@@ -73,7 +79,7 @@ public:
             n->fci.wEventId = eventId;
             n->fci.item = std::u16string(item);
             if (PostMessageW(Hwnd(value), WM_FILECHANGEINFO, 0, LPARAM(n)))
-                outstanding.insert(n);
+                outstanding.emplace(n, value);
             else
                 delete n;
         }
@@ -85,6 +91,20 @@ public:
     }
 
 private:
+    // A notice posted to a window that has since gone can never be delivered
+    // (its handle is refused) nor freed by it: release it here, on the
+    // user-interface thread that owns the windows.
+    void SweepLocked() {
+        for (auto it = outstanding.begin(); it != outstanding.end();) {
+            if (!IsWindow(Hwnd(it->second))) {
+                delete it->first;
+                it = outstanding.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     void StartWatcherLocked() {
         stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (stopFd < 0)
@@ -188,7 +208,7 @@ private:
 
     std::mutex lock;
     std::map<std::uint32_t, DWORD> windows;
-    std::set<FILECHANGENOTIFY*> outstanding;
+    std::map<FILECHANGENOTIFY*, std::uint32_t> outstanding; // record -> window it was posted to
     std::thread watcher;
     int stopFd = -1;
 };
