@@ -97,6 +97,7 @@ struct ContentModel::Parser {
     Glyph::LRBox* row = nullptr;
     Glyph::WrappableBox* flow = nullptr;
     std::uint64_t pictureBytes = 0;
+    std::size_t made = 0;                                       // boxes, pictures and unshared characters
     std::map<std::uint32_t, std::unique_ptr<Picture>> pictures; // null: no picture there
 
     // The paragraph's attributes.
@@ -118,15 +119,29 @@ struct ContentModel::Parser {
         underline = false;
     }
 
-    void NewRow() {
+    // False when the record has made as many glyphs as one record may.
+    bool Spend() {
+        if (made >= model.sources.glyphBudget)
+            return false;
+        ++made;
+        return true;
+    }
+
+    bool NewRow() {
+        if (!Spend())
+            return false;
         row = new Glyph::LRBox();
         model.root->AddChild(row);
         flow = nullptr;
+        return true;
     }
 
-    void NewFlow() {
+    bool NewFlow() {
+        if (!Spend())
+            return false;
         flow = new Glyph::WrappableBox(align, fixedX);
         row->AddChild(flow);
+        return true;
     }
 
     void UseFont(int number, Underline under) {
@@ -139,17 +154,17 @@ struct ContentModel::Parser {
         utf8 = !known || description.lfCharSet == 0;
     }
 
-    void AddCharacter(char16_t ch, Glyph::WrappableBox* to) {
+    bool AddCharacter(char16_t ch, Glyph::WrappableBox* to) {
+        if (link && !Spend())
+            return false;
         Glyph::Character* glyph = model.sources.characters->GetCharacter(ch, font, color, link);
         to->AddChild(glyph);
         if (link)
             link->AddGlyph(glyph);
+        return true;
     }
 
-    void AddSpaceIfEmpty(Glyph::WrappableBox* to) {
-        if (to->children.empty())
-            AddCharacter(u' ', to);
-    }
+    bool AddSpaceIfEmpty(Glyph::WrappableBox* to) { return !to->children.empty() || AddCharacter(u' ', to); }
 
     // The character at p (the caller knows p < size and record[p] is neither
     // 0x00 nor 0x0A); advances past it.
@@ -285,7 +300,7 @@ struct ContentModel::Parser {
 
     void AddPicture(std::uint32_t index) {
         const Picture* picture = DecodedPicture(index);
-        if (!picture)
+        if (!picture || !Spend())
             return;
         const std::uint64_t bytes = picture->Empty() ? 0 : picture->BitsSize();
         if (bytes > kPictureBudget - pictureBytes)
@@ -318,10 +333,10 @@ struct ContentModel::Parser {
             p += std::uint32_t(hidden.size()) + 1;
             return true;
         }
-        if (!continueRow || !row)
-            NewRow();
-        if (newColumn || !flow)
-            NewFlow();
+        if ((!continueRow || !row) && !NewRow())
+            return false;
+        if ((newColumn || !flow) && !NewFlow())
+            return false;
         if (style == kPictureStyle) {
             if (size - p < 2)
                 return false;
@@ -338,17 +353,16 @@ struct ContentModel::Parser {
             if (b == 0x00)
                 break;
             if (b == 0x0A) {
-                AddSpaceIfEmpty(flow);
-                NewRow();
-                NewFlow();
+                if (!AddSpaceIfEmpty(flow) || !NewRow() || !NewFlow())
+                    return false;
                 ++p;
                 continue;
             }
-            AddCharacter(NextCharacter(), flow);
+            if (!AddCharacter(NextCharacter(), flow))
+                return false;
         }
-        AddSpaceIfEmpty(flow);
         ++p;
-        return true;
+        return AddSpaceIfEmpty(flow);
     }
 };
 
@@ -407,14 +421,18 @@ void ContentModel::ParsePlainText(const std::uint8_t* record, std::uint32_t size
     Parser parser(*this, record, size);
     parser.UseFont(0, Underline::No);
     auto newFlow = [&] {
+        if (!parser.Spend())
+            return false;
         parser.flow = new Glyph::WrappableBox(0, 0);
         root->AddChild(parser.flow);
+        return true;
     };
-    newFlow();
+    if (!newFlow())
+        return;
     while (parser.p < size && record[parser.p] != 0) {
         if (record[parser.p] == 0x0A) {
-            parser.AddSpaceIfEmpty(parser.flow);
-            newFlow();
+            if (!parser.AddSpaceIfEmpty(parser.flow) || !newFlow())
+                return;
             ++parser.p;
             continue;
         }

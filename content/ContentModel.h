@@ -44,6 +44,10 @@ public:
         CharacterCache* characters = nullptr;
         PictureDecoder decode; // empty: Picture::Decode
         Glyph::LinkHandler* handler = nullptr;
+        // Boxes, pictures and unshared characters one record may make; a
+        // record of nothing but line breaks or links would otherwise cost a
+        // hundred times its size. Building stops there.
+        std::size_t glyphBudget = std::size_t(1) << 20;
     };
 
     // Pixel bytes all pictures of one record may take together.
