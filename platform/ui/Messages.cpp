@@ -240,29 +240,36 @@ bool ConvertInput(QueueEntry& e) {
 
 // Turns the host events waiting in the queue into messages, in order, so
 // that window filters see key messages before they are removed.
+//
+// Conversion sends messages (activation) and runs key hooks, and what runs
+// there may look at the queue again: the entry being converted stays in its
+// place, marked, so that a nested call goes on with the next event instead
+// of converting the same one twice.
 void ConvertPendingInput() {
     WindowSystem& s = S();
     for (;;) {
         QueueEntry entry;
-        std::size_t index = 0;
+        std::uint64_t token = 0;
         {
             std::lock_guard guard(s.lock);
-            auto it =
-                std::find_if(s.queue.begin(), s.queue.end(), [](const QueueEntry& q) { return q.input; });
+            auto it = std::find_if(s.queue.begin(), s.queue.end(),
+                                   [](const QueueEntry& q) { return q.input && !q.converting; });
             if (it == s.queue.end())
                 return;
-            index = std::size_t(it - s.queue.begin());
+            token = s.nextToken++;
+            it->converting = true;
+            it->token = token;
             entry = *it;
         }
         const bool keep = ConvertInput(entry);
         std::lock_guard guard(s.lock);
-        // Conversion may have posted (activation); the entry stays where it was.
-        auto it = std::find_if(s.queue.begin(), s.queue.end(), [](const QueueEntry& q) { return q.input; });
+        auto it = std::find_if(s.queue.begin(), s.queue.end(),
+                               [&](const QueueEntry& q) { return q.converting && q.token == token; });
         if (it == s.queue.end())
-            return;
-        (void)index;
+            continue; // the queue was emptied meanwhile
         if (keep) {
             entry.input = false;
+            entry.converting = false;
             *it = entry;
         } else {
             s.queue.erase(it);
@@ -317,6 +324,8 @@ bool Take(MSG* out, Hwnd filter, UINT min, UINT max, bool remove) {
     {
         std::lock_guard guard(s.lock);
         for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+            if (it->converting)
+                continue; // its message is not made yet
             if (it->input)
                 break;
             if (!Matches(it->msg, filter, min, max))

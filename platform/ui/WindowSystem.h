@@ -64,7 +64,9 @@ struct WindowRecord {
 };
 
 struct QueueEntry {
-    bool input = false; // not yet turned into a message
+    bool input = false;      // not yet turned into a message
+    bool converting = false; // input being turned into a message now
+    std::uint64_t token = 0; // finds a converting entry again
     MSG msg;
     InputEvent event;
 };
@@ -129,6 +131,7 @@ public:
     // Queue: guarded by lock; everything else is user-interface thread only.
     std::mutex lock;
     std::deque<QueueEntry> queue;
+    std::uint64_t nextToken = 1;
     bool quitPosted = false;
     int quitCode = 0;
     bool shiftDown = false;

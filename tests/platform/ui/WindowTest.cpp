@@ -467,3 +467,43 @@ TEST_F(WindowTest, KeyHooksSeeInputAsItBecomesMessagesNewestFirst) {
     EXPECT_EQ(Recorder::Count(late, WM_KEYDOWN), 1);
     EXPECT_TRUE(RemoveKeyHook(first));
 }
+
+namespace {
+
+int hookDepth = 0;
+BOOL PeekingHook(const MSG& m) {
+    HookLog().push_back({0, m.hwnd, m.message, m.wParam});
+    if (hookDepth < 3) {
+        ++hookDepth;
+        MSG next;
+        PeekMessageW(&next, Hwnd(), 0, 0, PM_NOREMOVE); // makes the queue convert what is left
+        --hookDepth;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+TEST_F(WindowTest, HookThatLooksAtTheQueueLosesAndRepeatsNoInput) {
+    HookLog().clear();
+    const Hhook hook = SetKeyHook(&PeekingHook);
+    const Hwnd top = TopLevel(0, 0, 100, 100);
+    ShowWindow(top, SW_SHOW);
+    SetFocus(top);
+    Recorder::Log().clear();
+    backends::KeyDown('A');
+    backends::KeyUp('A');
+    backends::KeyDown('B');
+    PumpUntilIdle();
+    std::vector<std::pair<UINT, WPARAM>> hooked, reached;
+    for (const Hooked& h : HookLog())
+        hooked.push_back({h.message, h.key});
+    for (const auto& l : Recorder::Log())
+        if (l.hwnd == top && (l.message == WM_KEYDOWN || l.message == WM_KEYUP))
+            reached.push_back({l.message, l.wParam});
+    const std::vector<std::pair<UINT, WPARAM>> expected{
+        {WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYDOWN, 'B'}};
+    EXPECT_EQ(hooked, expected);
+    EXPECT_EQ(reached, expected) << "in their order";
+    RemoveKeyHook(hook);
+}
