@@ -28,42 +28,59 @@ constexpr std::array<std::uint8_t, 256> kUpper = [] {
     return t;
 }();
 
-// How often a byte turns up in entry records (English-like UTF-8 text, markup
-// codes, big-endian record links with many zero bytes); higher is commoner.
-// Only the order matters: the scan tests the two rarest pattern bytes, so
-// that few positions reach the full compare.
+// Rough occurrences per 100,000 bytes of entry records: English prose in
+// UTF-8 (letters as in running text, capitals as word initials, Latin-1
+// accents behind 0xC3, typographic punctuation behind 0xE2 0x80), plus the
+// zero bytes and small codes of record headers and markup. Only the order
+// matters: the scan tests the rarest bytes, so that few positions reach the
+// full compare.
 constexpr std::array<std::uint16_t, 256> kFrequency = [] {
     std::array<std::uint16_t, 256> f{};
     for (int i = 0; i < 256; ++i) {
-        f[i] = 20;
+        f[i] = 10;
     }
-    for (int i = 0; i < 32; ++i) {
-        f[i] = 30;
+    for (int i = 1; i < 32; ++i) {
+        f[i] = 60;
     }
-    f[0] = 400;
-    f['\n'] = 120;
+    f[0] = 1500;
+    f['\n'] = 200;
     for (int i = 0x80; i < 0xC0; ++i) {
-        f[i] = 40; // continuation bytes
+        f[i] = 20; // continuation bytes
     }
-    f[0xC3] = 60;
-    f[0xE2] = 35;
-    const char* lower = "etaoinsrhldcumfpgwybvkxjqz";
-    for (int i = 0; lower[i]; ++i) {
-        f[std::uint8_t(lower[i])] = std::uint16_t(1000 - 35 * i);
-        f[Upper(std::uint8_t(lower[i]))] = std::uint16_t(100 - 3 * i);
+    f[0xA9] = 80; // é
+    f[0x80] = 60; // E2 80 xx: dashes, quotes
+    f[0x99] = 40; // ’
+    f[0xC3] = 200;
+    f[0xC2] = 30;
+    f[0xE2] = 60;
+    struct Letter {
+        char c;
+        std::uint16_t lower, capital;
+    };
+    const Letter letters[] = {
+        {'e', 10200, 25}, {'t', 7500, 200}, {'a', 6600, 140}, {'o', 6200, 60}, {'i', 5700, 75},
+        {'n', 5600, 25},  {'s', 5200, 100}, {'h', 5000, 60},  {'r', 4900, 25}, {'d', 3500, 40},
+        {'l', 3300, 25},  {'c', 2300, 50},  {'u', 2300, 12},  {'m', 2000, 50}, {'w', 1900, 75},
+        {'f', 1800, 50},  {'g', 1600, 25},  {'y', 1600, 12},  {'p', 1500, 40}, {'b', 1200, 50},
+        {'v', 800, 12},   {'k', 600, 12},   {'j', 120, 12},   {'x', 120, 2},   {'q', 80, 3},
+        {'z', 60, 2},
+    };
+    for (const Letter& l : letters) {
+        f[std::uint8_t(l.c)] = l.lower;
+        f[Upper(std::uint8_t(l.c))] = l.capital;
     }
     for (int c = '0'; c <= '9'; ++c) {
-        f[c] = 90;
+        f[c] = 200;
     }
-    f[' '] = 1600;
-    f['.'] = 150;
-    f[','] = 150;
-    f['-'] = 60;
-    f['\''] = 50;
-    f['('] = 40;
-    f[')'] = 40;
-    f[':'] = 40;
-    f['/'] = 40;
+    f[' '] = 17000;
+    f['.'] = 650;
+    f[','] = 600;
+    f['\''] = 200;
+    f['-'] = 150;
+    f['"'] = 100;
+    for (char c : {'(', ')', ':', ';', '!', '?', '/', '&'}) {
+        f[std::uint8_t(c)] = 30;
+    }
     return f;
 }();
 
@@ -73,6 +90,37 @@ unsigned Frequency(std::uint8_t c, MatchCase mode) {
     }
     return kFrequency[c];
 }
+
+// Bytes ahead of the scan that it asks the cache for: far enough to cover the
+// memory's latency at the scan's rate, and across page boundaries, where the
+// processor's own prefetcher stops. A prefetch is a hint that never faults,
+// so it may point past the record (into the next one of the file).
+constexpr std::uintptr_t kPrefetchAhead = 4096;
+
+#if defined(QUILLORA_HAVE_SSE2)
+__attribute__((always_inline)) inline void PrefetchAhead(const std::uint8_t* at) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) + kPrefetchAhead),
+                 _MM_HINT_T0);
+}
+
+// a-z to A-Z in 16 bytes: adding 0x1F takes 'a'..'z' to the signed range
+// -128..-103, which nothing else reaches.
+__attribute__((always_inline)) inline __m128i UpperBytes(__m128i v) {
+    const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(0x1F));
+    const __m128i lower = _mm_cmplt_epi8(shifted, _mm_set1_epi8(-102));
+    return _mm_xor_si128(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+}
+
+__attribute__((always_inline)) inline unsigned Equal16(const std::uint8_t* at, const std::uint8_t* with,
+                                                       bool fold) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (fold) {
+        v = UpperBytes(v);
+    }
+    return unsigned(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(with)))));
+}
+#endif
 
 #if defined(QUILLORA_HAVE_AVX2_TARGET)
 bool CpuHasAvx2() {
@@ -95,17 +143,21 @@ RecordMatch::RecordMatch(std::string_view text, MatchCase matchMode) : pattern(t
     if (pattern.empty()) {
         return;
     }
+    auto frequency = [&](std::size_t at) { return Frequency(std::uint8_t(pattern[at]), mode); };
     for (std::size_t i = 1; i < pattern.size(); ++i) {
-        if (Frequency(std::uint8_t(pattern[i]), mode) < Frequency(std::uint8_t(pattern[probe1]), mode)) {
+        if (frequency(i) < frequency(probe1)) {
             probe1 = i;
         }
     }
+    // Neighbouring bytes go together in text ("th", "qu"); bytes apart from
+    // each other filter better than their frequencies alone promise.
+    auto gap = [&](std::size_t i) { return i > probe1 ? i - probe1 : probe1 - i; };
     probe2 = probe1;
-    unsigned best = ~0u;
+    std::uint64_t best = ~std::uint64_t(0);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        unsigned f = Frequency(std::uint8_t(pattern[i]), mode);
-        if (i != probe1 && f < best) {
-            best = f;
+        const std::uint64_t cost = std::uint64_t(frequency(i)) * (gap(i) == 1 ? 4 : gap(i) == 2 ? 2 : 1);
+        if (i != probe1 && (cost < best || (cost == best && gap(i) > gap(probe2)))) {
+            best = cost;
             probe2 = i;
         }
     }
@@ -116,6 +168,9 @@ RecordMatch::RecordMatch(std::string_view text, MatchCase matchMode) : pattern(t
     };
     setUp(probe1, target1, mask1);
     setUp(probe2, target2, mask2);
+    const std::size_t inHead = pattern.size() < 16 ? pattern.size() : 16;
+    std::memcpy(head, pattern.data(), inHead);
+    headBits = inHead == 16 ? 0xFFFFu : (1u << inHead) - 1;
 }
 
 const char* RecordMatch::Implementation() {
@@ -131,7 +186,7 @@ const char* RecordMatch::Implementation() {
 #endif
 }
 
-bool RecordMatch::Confirm(const std::uint8_t* at) const {
+bool RecordMatch::ConfirmScalar(const std::uint8_t* at) const {
     const auto* p = reinterpret_cast<const std::uint8_t*>(pattern.data());
     if (mode == MatchCase::Exact) {
         return std::memcmp(at, p, pattern.size()) == 0;
@@ -144,12 +199,40 @@ bool RecordMatch::Confirm(const std::uint8_t* at) const {
     return true;
 }
 
+// The L bytes at `at` (at + L <= end) against the pattern. Most candidates
+// differ within the first 16 bytes, which one load compares when the record
+// has them; a longer pattern is compared in further loads that stay inside
+// the candidate's L bytes, the last one overlapping its predecessor.
+__attribute__((always_inline)) inline bool RecordMatch::Confirm(const std::uint8_t* at,
+                                                                const std::uint8_t* end) const {
+#if defined(QUILLORA_HAVE_SSE2)
+    const bool fold = mode == MatchCase::Ignore;
+    const std::size_t L = pattern.size();
+    if (L < 16) {
+        if (std::size_t(end - at) < 16) {
+            return ConfirmScalar(at);
+        }
+        return (Equal16(at, head, fold) & headBits) == headBits;
+    }
+    const auto* p = reinterpret_cast<const std::uint8_t*>(pattern.data());
+    for (std::size_t i = 0; i + 16 <= L; i += 16) {
+        if (Equal16(at + i, p + i, fold) != 0xFFFFu) {
+            return false;
+        }
+    }
+    return L % 16 == 0 || Equal16(at + L - 16, p + L - 16, fold) == 0xFFFFu;
+#else
+    (void)end;
+    return ConfirmScalar(at);
+#endif
+}
+
 // Positions from .. size - L, one at a time.
 std::size_t RecordMatch::FindScalar(const std::uint8_t* data, std::size_t size, std::size_t from) const {
     const std::size_t last = size - pattern.size();
     for (std::size_t s = from; s <= last; ++s) {
         if (std::uint8_t(data[s + probe1] | mask1) == target1 &&
-            std::uint8_t(data[s + probe2] | mask2) == target2 && Confirm(data + s)) {
+            std::uint8_t(data[s + probe2] | mask2) == target2 && ConfirmScalar(data + s)) {
             return s;
         }
     }
@@ -157,26 +240,44 @@ std::size_t RecordMatch::FindScalar(const std::uint8_t* data, std::size_t size, 
 }
 
 #if defined(QUILLORA_HAVE_SSE2)
-// Whole blocks of 16 start positions while every one of them is a valid
-// candidate (s + 15 <= size - L); the loads then end at or before size - 1.
+namespace {
+
+// A bit for each of the 16 start positions whose two probe bytes match.
+__attribute__((always_inline)) inline unsigned Candidates16(const std::uint8_t* p1, const std::uint8_t* p2,
+                                                            __m128i t1, __m128i m1, __m128i t2, __m128i m2) {
+    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p1)), m1);
+    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p2)), m2);
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, t1), _mm_cmpeq_epi8(b, t2))));
+}
+
+} // namespace
+
+// Blocks of 32, then of 16, start positions while every position of the
+// block is a valid candidate (s + width - 1 <= size - L); the loads then end
+// at or before size - 1.
 std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, std::size_t s) const {
-    const std::size_t L = pattern.size();
-    if (size >= L + 15) {
-        const std::size_t lastBlock = size - L - 15;
-        const __m128i t1 = _mm_set1_epi8(char(target1)), m1 = _mm_set1_epi8(char(mask1));
-        const __m128i t2 = _mm_set1_epi8(char(target2)), m2 = _mm_set1_epi8(char(mask2));
-        for (; s <= lastBlock; s += 16) {
-            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + probe1));
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + probe2));
-            __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, m1), t1),
-                                       _mm_cmpeq_epi8(_mm_or_si128(b, m2), t2));
-            unsigned bits = unsigned(_mm_movemask_epi8(eq));
-            while (bits) {
-                std::size_t at = s + unsigned(__builtin_ctz(bits));
-                if (Confirm(data + at)) {
-                    return at;
-                }
-                bits &= bits - 1;
+    const std::size_t last = size - pattern.size();
+    const std::uint8_t* end = data + size;
+    const std::uint8_t* p1 = data + probe1;
+    const std::uint8_t* p2 = data + probe2;
+    const __m128i t1 = _mm_set1_epi8(char(target1)), m1 = _mm_set1_epi8(char(mask1));
+    const __m128i t2 = _mm_set1_epi8(char(target2)), m2 = _mm_set1_epi8(char(mask2));
+    for (; last >= 31 && s <= last - 31; s += 32) {
+        PrefetchAhead(p1 + s);
+        unsigned bits = Candidates16(p1 + s, p2 + s, t1, m1, t2, m2) |
+                        (Candidates16(p1 + s + 16, p2 + s + 16, t1, m1, t2, m2) << 16);
+        for (; bits; bits &= bits - 1) {
+            const std::size_t at = s + unsigned(__builtin_ctz(bits));
+            if (Confirm(data + at, end)) {
+                return at;
+            }
+        }
+    }
+    for (; last >= 15 && s <= last - 15; s += 16) {
+        for (unsigned bits = Candidates16(p1 + s, p2 + s, t1, m1, t2, m2); bits; bits &= bits - 1) {
+            const std::size_t at = s + unsigned(__builtin_ctz(bits));
+            if (Confirm(data + at, end)) {
+                return at;
             }
         }
     }
@@ -191,7 +292,7 @@ std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, st
 #if defined(QUILLORA_HAVE_AVX2_TARGET)
 namespace {
 
-// 32 start positions: a bit for each whose two probe bytes match.
+// A bit for each of the 32 start positions whose two probe bytes match.
 template<bool Fold>
 __attribute__((target("avx2"), always_inline)) inline __m256i
 Candidates32(const std::uint8_t* p1, const std::uint8_t* p2, __m256i t1, __m256i m1, __m256i t2, __m256i m2) {
@@ -204,78 +305,40 @@ Candidates32(const std::uint8_t* p1, const std::uint8_t* p2, __m256i t1, __m256i
     return _mm256_and_si256(_mm256_cmpeq_epi8(a, t1), _mm256_cmpeq_epi8(b, t2));
 }
 
-__attribute__((target("avx2"), always_inline)) inline std::uint64_t Bits64(__m256i lo, __m256i hi) {
-    return std::uint64_t(std::uint32_t(_mm256_movemask_epi8(lo))) |
-           (std::uint64_t(std::uint32_t(_mm256_movemask_epi8(hi))) << 32);
-}
+} // namespace
 
-// Blocks of 128, then of 64, start positions while every position of the
-// block is a valid candidate (s + width - 1 <= size - L); the loads then end
-// at or before size - 1. Returns the first confirmed position, or npos with
-// `next` at the first position not yet examined.
-template<bool Fold, class Confirm>
-__attribute__((target("avx2"))) std::size_t
-ScanAvx2(const std::uint8_t* data, std::size_t size, std::size_t L, std::size_t probe1, std::size_t probe2,
-         std::uint8_t target1, std::uint8_t mask1, std::uint8_t target2, std::uint8_t mask2,
-         const Confirm& confirm, std::size_t& next) {
-    const __m256i t1 = _mm256_set1_epi8(char(target1)), m1 = _mm256_set1_epi8(char(mask1));
-    const __m256i t2 = _mm256_set1_epi8(char(target2)), m2 = _mm256_set1_epi8(char(mask2));
+// Blocks of 64 start positions (two vectors) while every position of the
+// block is a valid candidate (s + 63 <= size - L); the loads then end at or
+// before size - 1. The loop calls nothing, so its constants stay in
+// registers; the rest of the record goes to the SSE2 scan.
+template<bool Fold>
+__attribute__((target("avx2"))) std::size_t RecordMatch::FindAvx2(const std::uint8_t* data,
+                                                                  std::size_t size) const {
+    const std::size_t last = size - pattern.size();
+    const std::uint8_t* end = data + size;
     const std::uint8_t* p1 = data + probe1;
     const std::uint8_t* p2 = data + probe2;
-    const std::size_t last = size - L;
+    const __m256i t1 = _mm256_set1_epi8(char(target1)), m1 = _mm256_set1_epi8(char(mask1));
+    const __m256i t2 = _mm256_set1_epi8(char(target2)), m2 = _mm256_set1_epi8(char(mask2));
     std::size_t s = 0;
-    auto report = [&](std::size_t base, std::uint64_t bits) {
-        while (bits) {
-            std::size_t at = base + unsigned(__builtin_ctzll(bits));
-            if (confirm(at)) {
-                return at;
-            }
-            bits &= bits - 1;
-        }
-        return RecordMatch::npos;
-    };
-    for (; last >= 127 && s <= last - 127; s += 128) {
-        __m256i e0 = Candidates32<Fold>(p1 + s, p2 + s, t1, m1, t2, m2);
-        __m256i e1 = Candidates32<Fold>(p1 + s + 32, p2 + s + 32, t1, m1, t2, m2);
-        __m256i e2 = Candidates32<Fold>(p1 + s + 64, p2 + s + 64, t1, m1, t2, m2);
-        __m256i e3 = Candidates32<Fold>(p1 + s + 96, p2 + s + 96, t1, m1, t2, m2);
-        __m256i any = _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3));
+    for (; last >= 63 && s <= last - 63; s += 64) {
+        PrefetchAhead(p1 + s);
+        const __m256i e0 = Candidates32<Fold>(p1 + s, p2 + s, t1, m1, t2, m2);
+        const __m256i e1 = Candidates32<Fold>(p1 + s + 32, p2 + s + 32, t1, m1, t2, m2);
+        const __m256i any = _mm256_or_si256(e0, e1);
         if (__builtin_expect(_mm256_testz_si256(any, any), 1)) {
             continue;
         }
-        std::size_t at = report(s, Bits64(e0, e1));
-        if (at == RecordMatch::npos) {
-            at = report(s + 64, Bits64(e2, e3));
-        }
-        if (at != RecordMatch::npos) {
-            return at;
-        }
-    }
-    for (; last >= 63 && s <= last - 63; s += 64) {
-        std::size_t at = report(s, Bits64(Candidates32<Fold>(p1 + s, p2 + s, t1, m1, t2, m2),
-                                          Candidates32<Fold>(p1 + s + 32, p2 + s + 32, t1, m1, t2, m2)));
-        if (at != RecordMatch::npos) {
-            return at;
+        std::uint64_t bits = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(e0))) |
+                             (std::uint64_t(std::uint32_t(_mm256_movemask_epi8(e1))) << 32);
+        for (; bits; bits &= bits - 1) {
+            const std::size_t at = s + unsigned(__builtin_ctzll(bits));
+            if (Confirm(data + at, end)) {
+                return at;
+            }
         }
     }
-    next = s;
-    return RecordMatch::npos;
-}
-
-} // namespace
-
-std::size_t RecordMatch::FindAvx2(const std::uint8_t* data, std::size_t size) const {
-    auto confirm = [&](std::size_t at) { return Confirm(data + at); };
-    std::size_t next = 0;
-    std::size_t found = (mask1 | mask2) ? ScanAvx2<true>(data, size, pattern.size(), probe1, probe2, target1,
-                                                         mask1, target2, mask2, confirm, next)
-                                        : ScanAvx2<false>(data, size, pattern.size(), probe1, probe2, target1,
-                                                          mask1, target2, mask2, confirm, next);
-    return found != npos ? found : FindSse2(data, size, next);
-}
-#else
-std::size_t RecordMatch::FindAvx2(const std::uint8_t* data, std::size_t size) const {
-    return FindSse2(data, size, 0);
+    return FindSse2(data, size, s);
 }
 #endif
 
@@ -285,7 +348,7 @@ std::size_t RecordMatch::Find(const std::uint8_t* data, std::size_t size) const 
     }
 #if defined(QUILLORA_HAVE_AVX2_TARGET)
     if (CpuHasAvx2()) {
-        return FindAvx2(data, size);
+        return (mask1 | mask2) ? FindAvx2<true>(data, size) : FindAvx2<false>(data, size);
     }
 #endif
     return FindSse2(data, size, 0);

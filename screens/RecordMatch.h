@@ -1,11 +1,13 @@
 // Finding a byte pattern in a record. Without match case only the letters
 // a-z and A-Z are folded; every other byte, UTF-8 included, compares exactly.
 //
-// RecordMatch is the fast matcher: it tests the two rarest bytes of the
-// pattern at 16 or 32 positions at once (SSE2, and AVX2 where the processor
-// has it), folding case with a mask, and confirms each candidate with a full compare.
-// It never reads outside [data, data + size). FindSimple is the plain loop
-// (first-byte scan, then compare) whose results the fast one must equal.
+// RecordMatch is the fast matcher: it tests two rare bytes of the pattern,
+// chosen by their frequency in English UTF-8 text and kept apart, at 16 or 32
+// positions at once (SSE2, and AVX2 where the processor has it), folding case
+// with a mask, and confirms each candidate with a full compare. It never reads
+// outside [data, data + size); it only prefetches ahead, which cannot fault.
+// FindSimple is the plain loop (first-byte scan, then compare) whose results
+// the fast one must equal.
 #pragma once
 
 #include <cstddef>
@@ -27,19 +29,26 @@ public:
 
     // Which scan Find uses on this processor: "avx2", "sse2" or "scalar".
     static const char* Implementation();
+    // The pattern positions the scan tests first (equal for a single byte).
+    std::size_t Probe1() const { return probe1; }
+    std::size_t Probe2() const { return probe2; }
 
 private:
-    bool Confirm(const std::uint8_t* at) const;
+    bool Confirm(const std::uint8_t* at, const std::uint8_t* end) const;
+    bool ConfirmScalar(const std::uint8_t* at) const;
     std::size_t FindScalar(const std::uint8_t* data, std::size_t size, std::size_t from) const;
     std::size_t FindSse2(const std::uint8_t* data, std::size_t size, std::size_t from) const;
+    template<bool Fold>
     std::size_t FindAvx2(const std::uint8_t* data, std::size_t size) const;
 
     std::string pattern; // upper-cased when case is ignored
     MatchCase mode;
-    // The two rarest pattern positions (the same one for a single byte).
     std::size_t probe1 = 0, probe2 = 0;
     std::uint8_t target1 = 0, target2 = 0; // the probe bytes after masking
     std::uint8_t mask1 = 0, mask2 = 0;     // 0x20 for a letter when case is ignored
+    // The pattern's first 16 bytes (zero after its end) for the vector confirm.
+    alignas(16) std::uint8_t head[16] = {};
+    unsigned headBits = 0; // one bit per pattern byte in `head`
 };
 
 // The reference loop: find the first byte, compare, step one on a mismatch.

@@ -80,7 +80,13 @@ TEST(RecordMatchTest, FoldsOnlyAsciiLettersAndFindsTheFirstOccurrence) {
 
 TEST(RecordMatchTest, NeverReadsPastTheRecordAtAnyLengthOrTail) {
     GuardedBuffer buffer;
-    const std::string patterns[] = {"q", "zQ", "cafe", "Harbour Cafe Extra!", std::string(70, 'k') + "Z"};
+    const std::string patterns[] = {"q",
+                                    "zQ",
+                                    "cafe",
+                                    "Harbour Cafe Extra!",
+                                    "sixteen bytes ok",
+                                    std::string(32, 'k'),
+                                    std::string(70, 'k') + "Z"};
     for (const std::string& pattern : patterns) {
         for (MatchCase mode : {MatchCase::Exact, MatchCase::Ignore}) {
             RecordMatch match(pattern, mode);
@@ -117,7 +123,9 @@ TEST(RecordMatchTest, AgreesWithTheReferenceLoopOnRandomRecords) {
         std::string pattern;
         if (!record.empty() && pick(3) != 0) {
             std::size_t from = pick(record.size() - 1);
-            pattern = record.substr(from, 1 + pick(std::min<std::size_t>(8, record.size() - from - 1)));
+            // Now and then longer than one 16-byte compare.
+            const std::size_t longest = round % 8 == 0 ? 40 : 8;
+            pattern = record.substr(from, 1 + pick(std::min<std::size_t>(longest, record.size() - from - 1)));
             for (char& c : pattern) {
                 if (pick(2) == 0 && std::isalpha(static_cast<unsigned char>(c))) {
                     c = char(c ^ 0x20);
