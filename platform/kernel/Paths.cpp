@@ -130,8 +130,13 @@ fs::path MachineRegistryFile() {
 }
 
 fs::path RuntimeFolder() {
-    if (auto p = AbsoluteEnv("XDG_RUNTIME_DIR"))
-        return *p;
+    // A runtime folder that is named but missing (a stale session's) is as
+    // good as none: the single-instance lock must still have somewhere to live.
+    if (auto p = AbsoluteEnv("XDG_RUNTIME_DIR")) {
+        struct stat st {};
+        if (::stat(p->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return *p;
+    }
     // No runtime folder (headless machines): a private one of our own.
     fs::path p = fs::temp_directory_path() / ("quillora-runtime-" + std::to_string(getuid()));
     ::mkdir(p.c_str(), 0700);
