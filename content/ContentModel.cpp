@@ -11,6 +11,7 @@
 #include "platform/gfx/Dc.h"
 #include "platform/kernel/Text.h"
 
+#include <array>
 #include <string_view>
 
 namespace {
@@ -97,7 +98,13 @@ struct ContentModel::Parser {
     Glyph::LRBox* row = nullptr;
     Glyph::WrappableBox* flow = nullptr;
     std::uint64_t pictureBytes = 0;
-    std::size_t made = 0;                                       // boxes, pictures and unshared characters
+    std::size_t made = 0; // boxes, pictures and unshared characters
+
+    // The shared ASCII characters of the current font and colour: most text
+    // is ASCII, and this spares the cache's lookup for nearly every byte.
+    std::array<Glyph::Character*, 128> ascii{};
+    std::array<std::uint32_t, 128> asciiStamp{};
+    std::uint32_t stamp = 1;
     std::map<std::uint32_t, std::unique_ptr<Picture>> pictures; // null: no picture there
 
     // The paragraph's attributes.
@@ -152,12 +159,22 @@ struct ContentModel::Parser {
         const bool known =
             font && font->font && plat::GetObjectW(font->font, int(sizeof(description)), &description) > 0;
         utf8 = !known || description.lfCharSet == 0;
+        ++stamp; // the colour was set before, and both stay for the paragraph
     }
 
     bool AddCharacter(char16_t ch, Glyph::WrappableBox* to) {
         if (link && !Spend())
             return false;
-        Glyph::Character* glyph = model.sources.characters->GetCharacter(ch, font, color, link);
+        Glyph::Character* glyph;
+        if (!link && ch < 128) {
+            if (asciiStamp[ch] != stamp) {
+                ascii[ch] = model.sources.characters->GetCharacter(ch, font, color, nullptr);
+                asciiStamp[ch] = stamp;
+            }
+            glyph = ascii[ch];
+        } else {
+            glyph = model.sources.characters->GetCharacter(ch, font, color, link);
+        }
         to->AddChild(glyph);
         if (link)
             link->AddGlyph(glyph);
