@@ -3,6 +3,16 @@
 #include "platform/kernel/Text.h"
 #include "store/PdbFile.h"
 
+#include <algorithm>
+#include <span>
+
+namespace {
+
+// Bytes of the mapping the worker asks the system for at a time.
+constexpr std::size_t kPopulateChunk = std::size_t(1) << 20;
+
+} // namespace
+
 SearchEngine::SearchEngine(const CPdbFile& db, plat::Hwnd window, PostFunction postFunction)
     : database(db), statusWindow(window), post(std::move(postFunction)) {
     plat::InitializeCriticalSection(&resultsLock);
@@ -83,6 +93,8 @@ plat::DWORD SearchEngine::SearchWorker(void* parameter) {
 
 SearchStatus SearchEngine::Scan() {
     const RecordMatch match(pattern, mode);
+    const std::span<const std::uint8_t> file = database.GetFileBytes();
+    std::size_t populated = 0; // the file's bytes asked for so far
     for (std::uint32_t i = 0;; ++i) {
         std::uint8_t kind = 0;
         std::uint32_t size = 0;
@@ -93,7 +105,19 @@ SearchStatus SearchEngine::Scan() {
         if (plat::WaitForSingleObject(stopEvent, 0) == plat::WAIT_OBJECT_0) {
             return SearchCancelled;
         }
-        if (kind != RecordKind::Entry || !match.Contains(record, size)) {
+        if (kind != RecordKind::Entry) {
+            continue;
+        }
+        // The pages up to a chunk beyond this record are mapped in one request
+        // each, not faulted in one by one; and the matcher's prefetches, which
+        // a page not yet mapped would drop, reach the memory.
+        const std::size_t needed = std::size_t(record - file.data()) + size + kPopulateChunk;
+        while (populated < needed && populated < file.size()) {
+            const std::size_t bytes = std::min(kPopulateChunk, file.size() - populated);
+            plat::PopulateView(file.data() + populated, bytes);
+            populated += bytes;
+        }
+        if (!match.Contains(record, size)) {
             continue;
         }
         std::size_t count;

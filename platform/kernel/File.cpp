@@ -5,6 +5,7 @@
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Text.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -222,6 +223,42 @@ BOOL UnmapViewOfFile(const void* view) {
         Views().erase(it);
     }
     ::munmap(const_cast<void*>(view), length);
+    return TRUE;
+}
+
+BOOL PopulateView(const void* address, std::size_t bytes) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    if (address) {
+        std::lock_guard guard(viewLock);
+        auto it = Views().upper_bound(address);
+        if (it != Views().begin()) {
+            --it;
+            const std::uintptr_t offset = begin - reinterpret_cast<std::uintptr_t>(it->first);
+            inside = offset <= it->second && bytes <= it->second - offset;
+        }
+    }
+    if (!inside) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (bytes == 0)
+        return TRUE;
+    // Views start on a page and their last page is mapped whole, so the
+    // widened range stays inside the view's pages.
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = begin & ~(page - 1);
+    const std::uintptr_t end = (begin + bytes + page - 1) & ~(page - 1);
+#if defined(MADV_POPULATE_READ)
+    static std::atomic<bool> populates{true};
+    if (populates.load(std::memory_order_relaxed)) {
+        if (::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_READ) == 0 ||
+            errno != EINVAL)
+            return TRUE;
+        populates.store(false, std::memory_order_relaxed); // a kernel older than 5.14
+    }
+#endif
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_WILLNEED);
     return TRUE;
 }
 

@@ -66,6 +66,13 @@ HANDLE CreateFileMappingW(HANDLE file, const void* security, DWORD protect, DWOR
 const void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, std::size_t bytes);
 BOOL UnmapViewOfFile(const void* view);
 
+// Asks the system to map the pages of [address, address + bytes), a range
+// inside one view, before they are read, so that a scan of them takes no page
+// faults. The range is widened to whole pages. Best effort: the system may
+// only be advised (before Linux 5.14) or may decline; TRUE then too. FALSE
+// with ERROR_INVALID_PARAMETER for a range that is not inside one view.
+BOOL PopulateView(const void* address, std::size_t bytes);
+
 // Closes a file or a mapping handle.
 BOOL CloseHandle(HANDLE object);
 

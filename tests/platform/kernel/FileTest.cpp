@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace plat;
 using testing_support::TempDir;
@@ -82,4 +83,58 @@ TEST(File, DeleteRemovesFilesOnly) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(DeleteFileW(U(path)));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(File, PopulateViewMapsPagesOfOneViewOnly) {
+    TempDir dir;
+    const std::size_t size = (1u << 20) + 100; // the last page is mapped in part
+    const auto path = dir.Write("Big.bin", std::string(size, 'x'));
+    const HANDLE file = OpenRead(U(path));
+    const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_TRUE(mapping);
+    const auto* view = static_cast<const volatile char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    const auto at = [&](std::ptrdiff_t offset) {
+        return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(view) + offset);
+    };
+
+    struct Case {
+        std::ptrdiff_t offset;
+        std::size_t bytes;
+        bool inside;
+    };
+    const Case cases[] = {
+        {5000, 100, true},                      // widened to its pages
+        {std::ptrdiff_t(size) - 1, 1, true},    // the last byte
+        {std::ptrdiff_t(size), 0, true},        // the empty range at the end
+        {std::ptrdiff_t(size) - 10, 11, false}, // past the end
+        {-1, 2, false},                         // before the start
+        {0, std::size_t(-1), false},            // a length that wraps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " bytes " << c.bytes);
+        SetLastError(0);
+        EXPECT_EQ(PopulateView(at(c.offset), c.bytes), c.inside ? TRUE : FALSE);
+        EXPECT_EQ(GetLastError(), c.inside ? 0u : ERROR_INVALID_PARAMETER);
+    }
+    int local = 0;
+    EXPECT_FALSE(PopulateView(&local, sizeof local));
+    EXPECT_FALSE(PopulateView(nullptr, 0));
+
+    // Once populated, reading every page takes (next to) no page faults.
+    ASSERT_TRUE(PopulateView(at(0), size));
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    long sum = 0;
+    for (std::size_t i = 0; i < size; i += 4096) {
+        sum += view[i];
+    }
+    ::getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(sum, long('x') * long((size + 4095) / 4096));
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 4);
+
+    EXPECT_TRUE(UnmapViewOfFile(at(0)));
+    EXPECT_FALSE(PopulateView(at(0), 1));
+    EXPECT_TRUE(CloseHandle(mapping));
+    EXPECT_TRUE(CloseHandle(file));
 }
