@@ -3,6 +3,7 @@
 #include "app/MainWnd.h"
 #include "app/Program.h"
 #include "app/ViewerApp.h"
+#include "controls/HLListViewCtrl.h"
 #include "platform/gfx/Dc.h"
 #include "platform/ui/AppModule.h"
 #include "platform/ui/Menu.h"
@@ -27,6 +28,11 @@ constexpr UINT kTooltipIds[8] = {res::IDS_TOOLTIP_SKIP,   res::IDS_TOOLTIP_BACK,
                                  res::IDS_TOOLTIP_CANCEL, res::IDS_TOOLTIP_REFRESH};
 
 constexpr UINT kFileChangeEvents = 0x1E0;
+
+void Run(const std::function<void(CBaseDlg&)>& handler, CBaseDlg& screen) {
+    if (handler)
+        handler(screen);
+}
 
 } // namespace
 
@@ -172,6 +178,37 @@ void CBaseDlg::MoveChild(Hwnd child, int dx, int dy, int dw, int dh) const {
     MoveWindow(child, r.left + dx, r.top + dy, r.right - r.left + dw, r.bottom - r.top + dh, TRUE);
 }
 
+void CBaseDlg::PrepareList(CHLListViewCtrl& list, int pageSize) const {
+    LVCOLUMNW column;
+    column.mask = LVCF_FMT | LVCF_TEXT;
+    column.pszText = u"";
+    SendMessageW(list.m_hWnd, LVM_INSERTCOLUMNW, 0, LPARAM(&column));
+    const LRESULT ex = SendMessageW(list.m_hWnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+    SendMessageW(list.m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, ex | LVS_EX_FULLROWSELECT);
+    SendMessageW(list.m_hWnd, WM_SETFONT, WPARAM(GetApp().listFont.value), FALSE);
+    list.SetPaging(true, pageSize);
+}
+
+int CBaseDlg::SelectedPosition(CHLListViewCtrl& list, const std::vector<std::uint32_t>& items) {
+    const int position = list.GetSelection();
+    return position >= 0 && std::size_t(position) < items.size() ? position : -1;
+}
+
+bool CBaseDlg::IsClickFrom(LPARAM lParam, int control) {
+    const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+    return header && header->code == NM_CLICK && header->idFrom == std::uintptr_t(control);
+}
+
+bool CBaseDlg::ShowIndexOrSearch(UINT command) {
+    if (command == cmd::Index)
+        GetApp().ShowIndex();
+    else if (command == cmd::Search)
+        GetApp().ShowSearch();
+    else
+        return false;
+    return true;
+}
+
 void CBaseDlg::RebuildDatabaseMenu() {
     CViewerApp& app = GetApp();
     const std::u16string current = app.IsOpen() ? app.GetPath() : std::u16string();
@@ -264,8 +301,7 @@ bool CBaseDlg::OnCommand(UINT command) {
     case cmd::About:
     case cmd::TitleImage:
     case cmd::Logo:
-        if (Handlers().about)
-            Handlers().about(*this);
+        Run(Handlers().about, *this);
         return true;
     case cmd::DatabaseButton:
         ShowDatabaseMenu();
@@ -277,16 +313,13 @@ bool CBaseDlg::OnCommand(UINT command) {
         return true;
     }
     case cmd::Beam:
-        if (Handlers().beam)
-            Handlers().beam(*this);
+        Run(Handlers().beam, *this);
         return true;
     case cmd::Delete:
-        if (Handlers().deleteDatabase)
-            Handlers().deleteDatabase(*this);
+        Run(Handlers().deleteDatabase, *this);
         return true;
     case cmd::Refresh:
-        if (Handlers().refresh)
-            Handlers().refresh(*this);
+        Run(Handlers().refresh, *this);
         return true;
     case cmd::Exit:
         app.ExitProgram();
@@ -300,13 +333,10 @@ BOOL CBaseDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_INITDIALOG:
         InitDialog();
-        result = TRUE;
-        return TRUE;
+        return Handled(result, TRUE);
     case WM_SIZE:
-        if (!TrackSize(LOWORD(lParam), HIWORD(lParam))) {
-            result = 0;
-            return TRUE;
-        }
+        if (!TrackSize(LOWORD(lParam), HIWORD(lParam)))
+            return Handled(result);
         return FALSE;
     case WM_WINDOWPOSCHANGED: {
         const WINDOWPOS* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
@@ -324,18 +354,14 @@ BOOL CBaseDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
         return FALSE;
     case WM_FILECHANGEINFO:
         OnFileChangeNotice(lParam);
-        result = 0;
-        return TRUE;
+        return Handled(result);
     case WM_COMMAND: {
         const UINT command = LOWORD(wParam);
-        if (OnCommand(command)) {
-            result = 0;
-            return TRUE;
-        }
+        if (OnCommand(command))
+            return Handled(result);
         if (command == cmd::Back) {
             Close(command);
-            result = 0;
-            return TRUE;
+            return Handled(result);
         }
         return FALSE;
     }

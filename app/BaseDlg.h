@@ -15,8 +15,12 @@
 #include "platform/ui/shell/Shell.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+class CHLListViewCtrl;
 
 // Commands of the "Menu" drop-down, the menu bar and the database pop-up.
 namespace cmd {
@@ -124,6 +128,21 @@ protected:
     plat::RECT ChildRect(plat::Hwnd child) const;
     // Moves a child by (dx, dy) and resizes it by (dw, dh).
     void MoveChild(plat::Hwnd child, int dx, int dy, int dw, int dh) const;
+
+    // How every screen's list starts: one column of empty text, full-row
+    // selection, the application's list font, paging on.
+    void PrepareList(CHLListViewCtrl& list, int pageSize) const;
+    // The list's selection counted over all pages when it names one of the
+    // items, else -1 (a stale selection beyond the items is none).
+    static int SelectedPosition(CHLListViewCtrl& list, const std::vector<std::uint32_t>& items);
+    // Whether a WM_NOTIFY is the click (a choice) of the control.
+    static bool IsClickFrom(plat::LPARAM lParam, int control);
+    // The Index and Search commands of the browsing screens; true when handled.
+    static bool ShowIndexOrSearch(plat::UINT command);
+    static plat::BOOL Handled(plat::LRESULT& result, plat::LRESULT value = 0) {
+        result = value;
+        return plat::TRUE;
+    }
 
 private:
     void SetButtonState(plat::UINT command, plat::BYTE state);

@@ -4,7 +4,6 @@
 #include "app/ViewerApp.h"
 #include "content/ScaleForScreen.h"
 #include "platform/ui/Paint.h"
-#include "platform/ui/controls/ListView.h"
 #include "platform/ui/shell/Shell.h"
 #include "resources/StringTable.h"
 #include "screens/CoverDlg.h"
@@ -48,59 +47,40 @@ void CHomeDlg::OnInitDialog() {
     ShowLogo(icon);
     InitDialog();
 
-    titleLine1.SetText(res::LoadString(res::IDS_HOME_TITLE1));
-    titleLine2.SetText(res::LoadString(res::IDS_HOME_TITLE2));
-    prompt.SetText(res::LoadString(res::IDS_HOME_PROMPT));
-    noDatabaseText.SetText(res::LoadString(res::IDS_NO_DATABASES));
-    titleLine1.SetLabelFont(CHLStatic::Weight::Bold, ScaleForScreen(15), CHLStatic::Underlined::No,
-                            RGB(0, 0, 0));
-    titleLine2.SetLabelFont(CHLStatic::Weight::Bold, ScaleForScreen(15), CHLStatic::Underlined::No,
-                            RGB(0, 0, 0));
-    prompt.SetLabelFont(CHLStatic::Weight::Bold, ScaleForScreen(13), CHLStatic::Underlined::No, RGB(0, 0, 0));
-    noDatabaseText.SetLabelFont(CHLStatic::Weight::Bold, ScaleForScreen(14), CHLStatic::Underlined::No,
-                                RGB(0, 0, 0));
-
-    LVCOLUMNW column;
-    column.mask = LVCF_FMT | LVCF_TEXT;
-    column.pszText = u"";
-    SendMessageW(subjectList.m_hWnd, LVM_INSERTCOLUMNW, 0, LPARAM(&column));
-    const LRESULT ex = SendMessageW(subjectList.m_hWnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
-    SendMessageW(subjectList.m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, ex | LVS_EX_FULLROWSELECT);
-    SendMessageW(subjectList.m_hWnd, WM_SETFONT, WPARAM(GetApp().listFont.value), FALSE);
-    subjectList.SetPaging(true, kPageSize);
+    const struct {
+        CHLStatic& label;
+        UINT text;
+        int size;
+    } labels[] = {{titleLine1, res::IDS_HOME_TITLE1, 15},
+                  {titleLine2, res::IDS_HOME_TITLE2, 15},
+                  {prompt, res::IDS_HOME_PROMPT, 13},
+                  {noDatabaseText, res::IDS_NO_DATABASES, 14}};
+    for (const auto& l : labels) {
+        l.label.SetText(res::LoadString(l.text));
+        l.label.SetLabelFont(CHLStatic::Weight::Bold, ScaleForScreen(l.size), CHLStatic::Underlined::No,
+                             RGB(0, 0, 0));
+    }
+    PrepareList(subjectList, kPageSize);
 
     UpdateScreen();
 }
 
 void CHomeDlg::UpdateScreen() {
     CViewerApp& app = GetApp();
-    if (!app.IsOpen() || !app.GetAppInfo()) {
-        for (UINT command : {cmd::Index, cmd::Search, cmd::Home, cmd::Beam, cmd::Delete, cmd::Options})
-            SetMenuItemEnabled(command, false);
-        SetButtonEnabled(cmd::DatabaseButton, false);
-        Show(prompt.m_hWnd, false);
-        Show(subjectList.m_hWnd, false);
-        Show(titleImage.m_hWnd, false);
-        Show(noDatabaseText.m_hWnd, true);
-        Show(icon, true);
-        Show(titleLine1.m_hWnd, true);
-        Show(titleLine2.m_hWnd, true);
-        titleLine1.SetText(res::LoadString(res::IDS_HOME_TITLE1));
-        titleLine2.SetText(res::LoadString(res::IDS_HOME_TITLE2));
+    const bool open = app.IsOpen() && app.GetAppInfo();
+    for (UINT command : {cmd::Index, cmd::Search, cmd::Beam, cmd::Delete, cmd::Options})
+        SetMenuItemEnabled(command, open);
+    SetMenuItemEnabled(cmd::Home, false);
+    SetButtonEnabled(cmd::DatabaseButton, open);
+    Show(noDatabaseText.m_hWnd, !open);
+    Show(prompt.m_hWnd, open);
+    Show(subjectList.m_hWnd, open);
+    if (!open) {
+        ShowTextTitle(res::LoadString(res::IDS_HOME_TITLE1), res::LoadString(res::IDS_HOME_TITLE2));
         subjects.clear();
         subjectList.SetItems(&subjects, nullptr);
         return;
     }
-    SetMenuItemEnabled(cmd::Index, true);
-    SetMenuItemEnabled(cmd::Search, true);
-    SetMenuItemEnabled(cmd::Home, false);
-    SetButtonEnabled(cmd::DatabaseButton, true);
-    SetMenuItemEnabled(cmd::Beam, true);
-    SetMenuItemEnabled(cmd::Delete, true);
-    SetMenuItemEnabled(cmd::Options, true);
-    Show(noDatabaseText.m_hWnd, false);
-    Show(prompt.m_hWnd, true);
-    Show(subjectList.m_hWnd, true);
     Show(titleImage.m_hWnd, true);
 
     const CAppInfo& info = *app.GetAppInfo();
@@ -115,12 +95,7 @@ void CHomeDlg::UpdateScreen() {
         titleImage.LoadRecordPicture(app, title);
         InvalidateRect(titleImage.m_hWnd, nullptr, TRUE);
     } else {
-        Show(titleImage.m_hWnd, false);
-        Show(icon, true);
-        Show(titleLine1.m_hWnd, true);
-        Show(titleLine2.m_hWnd, true);
-        titleLine1.SetText(info.GetTitleLine1());
-        titleLine2.SetText(info.GetTitleLine2());
+        ShowTextTitle(info.GetTitleLine1(), info.GetTitleLine2());
     }
 
     app.GetChain(0, subjects);
@@ -139,11 +114,19 @@ void CHomeDlg::UpdateScreen() {
     }
 }
 
+void CHomeDlg::ShowTextTitle(std::u16string_view line1, std::u16string_view line2) {
+    Show(titleImage.m_hWnd, false);
+    Show(icon, true);
+    Show(titleLine1.m_hWnd, true);
+    Show(titleLine2.m_hWnd, true);
+    titleLine1.SetText(line1);
+    titleLine2.SetText(line2);
+}
+
 void CHomeDlg::ChooseSubject() {
-    const int position = subjectList.GetSelection();
-    if (position < 0 || std::size_t(position) >= subjects.size())
-        return;
-    GetApp().ShowCategory(subjects[std::size_t(position)]);
+    const int position = SelectedPosition(subjectList, subjects);
+    if (position >= 0)
+        GetApp().ShowCategory(subjects[std::size_t(position)]);
 }
 
 void CHomeDlg::Layout() {
@@ -191,54 +174,39 @@ BOOL CHomeDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_INITDIALOG:
         OnInitDialog();
-        result = TRUE;
-        return TRUE;
+        return Handled(result, TRUE);
     case WM_SIZE:
         if (TrackSize(LOWORD(lParam), HIWORD(lParam)))
             Layout();
-        result = 0;
-        return TRUE;
+        return Handled(result);
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_ACTIVE || LOWORD(wParam) == WA_CLICKACTIVE) {
             if (subjectList.m_hWnd && IsWindowVisible(subjectList.m_hWnd))
                 SetFocus(subjectList.m_hWnd);
         }
         return CBaseDlg::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case cmd::Ok:
-        case cmd::Cancel:
+    case WM_COMMAND: {
+        const UINT command = LOWORD(wParam);
+        if (command == cmd::Ok || command == cmd::Cancel) {
             ExitBehaviour();
-            result = 0;
-            return TRUE;
-        case cmd::Index:
-            GetApp().ShowIndex();
-            result = 0;
-            return TRUE;
-        case cmd::Search:
-            GetApp().ShowSearch();
-            result = 0;
-            return TRUE;
-        default:
-            break;
+            return Handled(result);
         }
-        break;
-    case WM_NOTIFY: {
-        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header && header->code == NM_CLICK && header->idFrom == kSubjectList) {
-            ChooseSubject();
-            result = 0;
-            return TRUE;
-        }
+        if (ShowIndexOrSearch(command))
+            return Handled(result);
         break;
     }
+    case WM_NOTIFY:
+        if (IsClickFrom(lParam, kSubjectList)) {
+            ChooseSubject();
+            return Handled(result);
+        }
+        break;
     case WM_HL_BACK:
         if (int(wParam) == kSubjectList && subjectList.GetPage() > 0)
             subjectList.ShowPage(subjectList.GetPage() - 1);
         else
             ShowDatabaseMenu();
-        result = 0;
-        return TRUE;
+        return Handled(result);
     default:
         break;
     }

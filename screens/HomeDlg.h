@@ -10,6 +10,7 @@
 #include "controls/HLStatic.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class CHomeDlg : public CBaseDlg {
@@ -38,6 +39,7 @@ public:
 
 private:
     void OnInitDialog();
+    void ShowTextTitle(std::u16string_view line1, std::u16string_view line2);
     void ChooseSubject();
     void Layout();
 };

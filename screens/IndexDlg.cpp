@@ -2,7 +2,6 @@
 
 #include "app/ViewerApp.h"
 #include "content/ScaleForScreen.h"
-#include "platform/ui/controls/ListView.h"
 #include "resources/StringTable.h"
 
 using namespace plat;
@@ -30,14 +29,7 @@ void CIndexDlg::OnInitDialog() {
     title.SetText(res::LoadString(res::IDS_INDEX_TITLE));
     title.SetLabelFont(CHLStatic::Weight::Bold, ScaleForScreen(16), CHLStatic::Underlined::No, kTitleColour);
 
-    LVCOLUMNW column;
-    column.mask = LVCF_FMT | LVCF_TEXT;
-    column.pszText = u"";
-    SendMessageW(indexList.m_hWnd, LVM_INSERTCOLUMNW, 0, LPARAM(&column));
-    const LRESULT ex = SendMessageW(indexList.m_hWnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
-    SendMessageW(indexList.m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, ex | LVS_EX_FULLROWSELECT);
-    indexList.SetPaging(true, kPageSize);
-    SendMessageW(indexList.m_hWnd, WM_SETFONT, WPARAM(GetApp().listFont.value), FALSE);
+    PrepareList(indexList, kPageSize);
 
     GetApp().GetIndexList(indexRecords);
     indexList.SetItems(&indexRecords, nullptr);
@@ -46,8 +38,8 @@ void CIndexDlg::OnInitDialog() {
 
 // Destroys this screen through the application.
 void CIndexDlg::Choose() {
-    const int position = indexList.GetSelection();
-    if (position < 0 || std::size_t(position) >= indexRecords.size())
+    const int position = SelectedPosition(indexList, indexRecords);
+    if (position < 0)
         return;
     const std::uint32_t record = indexRecords[std::size_t(position)];
     std::uint8_t kind = 0;
@@ -59,8 +51,7 @@ BOOL CIndexDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_INITDIALOG:
         OnInitDialog();
-        result = TRUE;
-        return TRUE;
+        return Handled(result, TRUE);
     case WM_SIZE:
         if (TrackSize(LOWORD(lParam), HIWORD(lParam))) {
             MoveChild(indexList.m_hWnd, 0, 0, sizeDelta.width, sizeDelta.height);
@@ -69,8 +60,7 @@ BOOL CIndexDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPA
                 MoveWindow(separator, r.left, r.top, initialSize.right, 1, TRUE);
             }
         }
-        result = 0;
-        return TRUE;
+        return Handled(result);
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case cmd::Ok:
@@ -78,29 +68,23 @@ BOOL CIndexDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPA
         case cmd::Back:
             GetApp().IndexBack();
             Close(LOWORD(wParam));
-            result = 0;
-            return TRUE;
+            return Handled(result);
         case cmd::Home:
             GetApp().IndexHome();
-            result = 0;
-            return TRUE;
+            return Handled(result);
         case cmd::Search:
             GetApp().ShowSearch();
-            result = 0;
-            return TRUE;
+            return Handled(result);
         default:
             break;
         }
         break;
-    case WM_NOTIFY: {
-        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header && header->code == NM_CLICK && header->idFrom == kList) {
+    case WM_NOTIFY:
+        if (IsClickFrom(lParam, kList)) {
             Choose();
-            result = 0;
-            return TRUE;
+            return Handled(result);
         }
         break;
-    }
     default:
         break;
     }

@@ -37,19 +37,17 @@ void CMainDlg::OnInitDialog() {
     ShowLogo(icon);
     InitDialog();
 
-    LVCOLUMNW column;
-    column.mask = LVCF_FMT | LVCF_TEXT;
-    column.pszText = u"";
-    SendMessageW(recordListCtrl.m_hWnd, LVM_INSERTCOLUMNW, 0, LPARAM(&column));
-    const LRESULT ex = SendMessageW(recordListCtrl.m_hWnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
-    SendMessageW(recordListCtrl.m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, ex | LVS_EX_FULLROWSELECT);
-    recordListCtrl.SetPaging(true, kPageSize);
+    PrepareList(recordListCtrl, kPageSize);
+    for (int level = 0; level < kLevels; ++level)
+        Chooser(level).SetFont(GetApp().listFont, FALSE);
+}
 
-    const Hfont font = GetApp().listFont;
-    level1.SetFont(font, FALSE);
-    level2.SetFont(font, FALSE);
-    level3.SetFont(font, FALSE);
-    SendMessageW(recordListCtrl.m_hWnd, WM_SETFONT, WPARAM(font.value), FALSE);
+CHLCombo& CMainDlg::Chooser(int level) {
+    return level == 0 ? level1 : level == 1 ? level2 : level3;
+}
+
+std::vector<std::uint32_t>& CMainDlg::Items(int level) {
+    return level == 0 ? level1Items : level == 1 ? level2Items : level3Items;
 }
 
 void CMainDlg::ReadCategory(std::uint32_t record, std::uint8_t& kind, std::uint32_t& firstChild) const {
@@ -109,79 +107,50 @@ void CMainDlg::SetLocation(std::uint32_t c) {
             r = parent;
         }
     }
-    FillLevel1();
+    FillLevel(0, 0);
     SettleFocus();
 }
 
-void CMainDlg::FillLevel1() {
-    SendMessageW(level1.list.m_hWnd, LVM_DELETEALLITEMS, 0, 0);
-    ShowChooser(level1);
-    GetApp().GetChain(0, level1Items);
-    level1.list.SetItems(&level1Items, nullptr);
-    level1.LayoutDropDown();
-    if (path[0] == kNone)
-        return;
-    const int position = Find(level1Items, path[0]);
-    if (position < 0) {
-        HideChooser(level2);
-        HideChooser(level3);
-        return;
-    }
-    level1.Select(position);
-    std::uint8_t kind;
-    std::uint32_t first;
-    ReadCategory(path[0], kind, first);
-    if (first == 0) {
-        HideChooser(level2);
-        HideChooser(level3);
-    } else if (kind != RecordKind::LeafCategory) {
-        FillLevel2(first);
-    } else {
-        HideChooser(level2);
-        HideChooser(level3);
-        FillRecords(first);
-    }
+void CMainDlg::HideBelow(int level) {
+    for (int deeper = level + 1; deeper < kLevels; ++deeper)
+        HideChooser(Chooser(deeper));
 }
 
-void CMainDlg::FillLevel2(std::uint32_t firstChild) {
-    SendMessageW(level2.list.m_hWnd, LVM_DELETEALLITEMS, 0, 0);
-    ShowChooser(level2);
-    Chain(firstChild, level2Items);
-    level2.list.SetItems(&level2Items, nullptr);
-    level2.LayoutDropDown();
-    const int position = path[1] == kNone ? -1 : Find(level2Items, path[1]);
+// The first level lists the top-level chain and, without a path, stops
+// before looking at the levels below; the last one fills the records from
+// its choice whatever its kind.
+void CMainDlg::FillLevel(int level, std::uint32_t firstChild) {
+    CHLCombo& chooser = Chooser(level);
+    std::vector<std::uint32_t>& items = Items(level);
+    SendMessageW(chooser.list.m_hWnd, LVM_DELETEALLITEMS, 0, 0);
+    ShowChooser(chooser);
+    if (level == 0)
+        GetApp().GetChain(0, items);
+    else
+        Chain(firstChild, items);
+    chooser.list.SetItems(&items, nullptr);
+    chooser.LayoutDropDown();
+    if (level == 0 && path[0] == kNone)
+        return;
+    const int position = path[level] == kNone ? -1 : Find(items, path[level]);
     if (position < 0) {
-        HideChooser(level3);
+        HideBelow(level);
         return;
     }
-    level2.Select(position);
+    chooser.Select(position);
     std::uint8_t kind;
     std::uint32_t first;
-    ReadCategory(path[1], kind, first);
-    if (first == 0) {
-        HideChooser(level3);
+    ReadCategory(path[level], kind, first);
+    if (level == kLevels - 1) {
+        FillRecords(first);
+    } else if (first == 0) {
+        HideBelow(level);
     } else if (kind != RecordKind::LeafCategory) {
-        FillLevel3(first);
+        FillLevel(level + 1, first);
     } else {
-        HideChooser(level3);
+        HideBelow(level);
         FillRecords(first);
     }
-}
-
-void CMainDlg::FillLevel3(std::uint32_t firstChild) {
-    SendMessageW(level3.list.m_hWnd, LVM_DELETEALLITEMS, 0, 0);
-    ShowChooser(level3);
-    Chain(firstChild, level3Items);
-    level3.list.SetItems(&level3Items, nullptr);
-    level3.LayoutDropDown();
-    const int position = path[2] == kNone ? -1 : Find(level3Items, path[2]);
-    if (position < 0)
-        return;
-    level3.Select(position);
-    std::uint8_t kind;
-    std::uint32_t first;
-    ReadCategory(path[2], kind, first);
-    FillRecords(first);
 }
 
 void CMainDlg::FillRecords(std::uint32_t firstEntry) {
@@ -202,11 +171,12 @@ void CMainDlg::FillRecords(std::uint32_t firstEntry) {
 }
 
 void CMainDlg::SettleFocus() {
-    auto settleOn = [&](CHLCombo& chooser, const std::vector<std::uint32_t>& items, CHLCombo& next) {
-        const int position = chooser.list.GetSelection();
+    auto settleOn = [&](int level) {
+        const std::vector<std::uint32_t>& items = Items(level);
+        const int position = SelectedPosition(Chooser(level).list, items);
         std::uint8_t kind = 0;
         std::uint32_t first = 0;
-        if (position >= 0 && std::size_t(position) < items.size())
+        if (position >= 0)
             ReadCategory(items[std::size_t(position)], kind, first);
         std::uint8_t childKind = 0;
         if (first != 0)
@@ -214,65 +184,48 @@ void CMainDlg::SettleFocus() {
         if (first == 0 || childKind == RecordKind::Entry)
             SetFocus(recordListCtrl.m_hWnd);
         else
-            next.DropDown(true);
+            Chooser(level + 1).DropDown(true);
     };
     if (IsShown(level3) && level3.list.GetSelection() >= 0)
         SetFocus(recordListCtrl.m_hWnd);
     else if (IsShown(level2) && level2.list.GetSelection() >= 0)
-        settleOn(level2, level2Items, level3);
+        settleOn(1);
     else if (level1.list.GetSelection() >= 0)
-        settleOn(level1, level1Items, level2);
+        settleOn(0);
     else
         level1.DropDown(true);
 }
 
 void CMainDlg::ChooseOnLevel(int level) {
-    CHLCombo& chooser = level == 1 ? level1 : level == 2 ? level2 : level3;
-    const std::vector<std::uint32_t>& items = level == 1   ? level1Items
-                                              : level == 2 ? level2Items
-                                                           : level3Items;
-    const int position = chooser.list.GetSelection();
-    if (position < 0 || std::size_t(position) >= items.size())
+    const std::vector<std::uint32_t>& items = Items(level);
+    const int position = SelectedPosition(Chooser(level).list, items);
+    if (position < 0)
         return;
     const std::uint32_t record = items[std::size_t(position)];
     std::uint8_t kind;
     std::uint32_t first;
     ReadCategory(record, kind, first);
-    if (level == 1) {
-        path = {record, kNone, kNone};
-        if (kind != RecordKind::LeafCategory) {
-            FillLevel2(first);
-            ShowChooser(level2);
-            level2.DropDown(true);
-        } else {
-            HideChooser(level2);
-            HideChooser(level3);
-            FillRecords(first);
-        }
-    } else if (level == 2) {
-        path[1] = record;
-        path[2] = kNone;
-        if (kind != RecordKind::LeafCategory) {
-            FillLevel3(first);
-            ShowChooser(level3);
-            level3.DropDown(true);
-        } else {
-            HideChooser(level3);
-            FillRecords(first);
-        }
-    } else {
-        path[2] = record;
+    path[std::size_t(level)] = record;
+    for (int deeper = level + 1; deeper < kLevels; ++deeper)
+        path[std::size_t(deeper)] = kNone;
+    if (level == kLevels - 1) {
         FillRecords(first);
         if (m_hWnd)
             SetFocus(recordListCtrl.m_hWnd);
+    } else if (kind != RecordKind::LeafCategory) {
+        FillLevel(level + 1, first);
+        ShowChooser(Chooser(level + 1));
+        Chooser(level + 1).DropDown(true);
+    } else {
+        HideBelow(level);
+        FillRecords(first);
     }
 }
 
 void CMainDlg::OpenEntry() {
-    const int position = recordListCtrl.GetSelection();
-    if (position < 0 || std::size_t(position) >= records.size())
-        return;
-    GetApp().ShowDetail(records, position);
+    const int position = SelectedPosition(recordListCtrl, records);
+    if (position >= 0)
+        GetApp().ShowDetail(records, position);
 }
 
 void CMainDlg::BackRequest(int control) {
@@ -317,60 +270,39 @@ BOOL CMainDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_INITDIALOG:
         OnInitDialog();
-        result = TRUE;
-        return TRUE;
+        return Handled(result, TRUE);
     case WM_SIZE:
         if (TrackSize(LOWORD(lParam), HIWORD(lParam)))
             Layout();
-        result = 0;
-        return TRUE;
+        return Handled(result);
     case WM_HL_PROMPT:
         SendMessageW(recordListCtrl.m_hWnd, LVM_DELETEALLITEMS, 0, 0);
-        result = 0;
-        return TRUE;
+        return Handled(result);
     case WM_HL_BACK:
         BackRequest(int(wParam));
-        result = 0;
-        return TRUE;
+        return Handled(result);
     case WM_COMMAND: {
         const UINT command = LOWORD(wParam);
         const UINT code = HIWORD(wParam);
         if (code == CBN_SELCHANGE && (command == kLevel1 || command == kLevel2 || command == kLevel3)) {
-            ChooseOnLevel(command == kLevel1 ? 1 : command == kLevel2 ? 2 : 3);
-            result = 0;
-            return TRUE;
+            ChooseOnLevel(command == kLevel1 ? 0 : command == kLevel2 ? 1 : 2);
+            return Handled(result);
         }
-        switch (command) {
-        case cmd::Ok:
-        case cmd::Cancel:
-        case cmd::Back:
-        case cmd::Home:
+        if (command == cmd::Ok || command == cmd::Cancel || command == cmd::Back || command == cmd::Home) {
             GetApp().ListBack();
             Close(command);
-            result = 0;
-            return TRUE;
-        case cmd::Index:
-            GetApp().ShowIndex();
-            result = 0;
-            return TRUE;
-        case cmd::Search:
-            GetApp().ShowSearch();
-            result = 0;
-            return TRUE;
-        default:
-            break;
+            return Handled(result);
         }
+        if (ShowIndexOrSearch(command))
+            return Handled(result);
         break;
     }
-    case WM_NOTIFY: {
-        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header && header->code == NM_CLICK && header->idFrom == kRecordList) {
+    case WM_NOTIFY:
+        if (IsClickFrom(lParam, kRecordList)) {
             OpenEntry();
-            result = 0;
-            return TRUE;
+            return Handled(result);
         }
         break;
-    }
     default:
         break;
     }

@@ -18,6 +18,7 @@ public:
     static constexpr plat::UINT kTemplate = 133;
     static constexpr int kPageSize = 8;
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr int kLevels = 3;
 
     CMainDlg();
     ~CMainDlg() override;
@@ -43,9 +44,11 @@ public:
 
 private:
     void OnInitDialog();
-    void FillLevel1();
-    void FillLevel2(std::uint32_t firstChild);
-    void FillLevel3(std::uint32_t firstChild);
+    // Levels count from 0 here: level 0 is the level-1 chooser.
+    CHLCombo& Chooser(int level);
+    std::vector<std::uint32_t>& Items(int level);
+    void FillLevel(int level, std::uint32_t firstChild);
+    void HideBelow(int level);
     void FillRecords(std::uint32_t firstEntry);
     void SettleFocus();
     void ChooseOnLevel(int level);
