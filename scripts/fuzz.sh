@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS] — builds the libFuzzer targets with clang and the
 # sanitizers, and runs each for SECONDS (default 60) from its corpus folder
-# (fuzz/corpus/NAME when present). A crash fails the script.
+# (fuzz/corpus/TARGET when present). A crash fails the script.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -12,8 +12,7 @@ for t in "${targets[@]}"; do
     work="$dir/fuzz-work/$t"
     mkdir -p "$work"
     corpus=()
-    name="${t#quillora_}"; name="${name%_fuzz}"
-    [ -d "$root/fuzz/corpus/$name" ] && corpus=("$root/fuzz/corpus/$name")
+    [ -d "$root/fuzz/corpus/$t" ] && corpus=("$root/fuzz/corpus/$t")
     echo "fuzzing $t for ${seconds}s"
     (cd "$work" && "$dir/bin/$t" -max_total_time="$seconds" -print_final_stats=0 "$work" "${corpus[@]}" 2>&1 | tail -n 3)
     if ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* >/dev/null 2>&1; then
