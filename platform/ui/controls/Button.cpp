@@ -32,12 +32,7 @@ bool IsCheckBox(DWORD style) {
 
 void Frame(Hdc dc, const RECT& r, COLORREF colour, int width) {
     const Hbrush brush = CreateSolidBrush(colour);
-    const RECT edges[4] = {{r.left, r.top, r.right, r.top + width},
-                           {r.left, r.bottom - width, r.right, r.bottom},
-                           {r.left, r.top, r.left + width, r.bottom},
-                           {r.right - width, r.top, r.right, r.bottom}};
-    for (const RECT& e : edges)
-        FillRect(dc, &e, brush);
+    controls::FrameEdges(dc, r, brush, width);
     DeleteObject(brush);
 }
 
@@ -118,24 +113,11 @@ void Click(Hwnd hwnd) {
     controls::NotifyParent(hwnd, BN_CLICKED);
 }
 
-bool Inside(Hwnd hwnd, LPARAM lParam) {
-    RECT client;
-    GetClientRect(hwnd, &client);
-    const int x = LOWORD(std::uintptr_t(lParam)), y = HIWORD(std::uintptr_t(lParam));
-    return x < client.right && y < client.bottom;
-}
-
 } // namespace
 
 LRESULT ButtonWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ButtonState* state = States().Find(hwnd);
+    ButtonState* state = States().ForMessage(hwnd, message);
     switch (message) {
-    case WM_NCCREATE:
-        States().Make(hwnd);
-        break;
-    case WM_NCDESTROY:
-        States().Drop(hwnd);
-        break;
     case WM_PAINT:
         if (state) {
             Paint(hwnd, *state);
@@ -177,7 +159,7 @@ LRESULT ButtonWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (state && state->pressed) {
             state->pressed = false;
             InvalidateRect(hwnd, nullptr, TRUE);
-            if (Inside(hwnd, lParam))
+            if (controls::ClientContains(hwnd, lParam))
                 Click(hwnd);
         }
         return 0;
@@ -215,10 +197,6 @@ LRESULT ButtonWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-void RegisterButtonClass() {
-    controls::RegisterControlClass(u"BUTTON", &ButtonWndProc);
 }
 
 } // namespace plat

@@ -20,7 +20,6 @@ inline constexpr WPARAM BST_UNCHECKED = 0;
 inline constexpr WPARAM BST_CHECKED = 1;
 inline constexpr WORD BN_CLICKED = 0;
 
-void RegisterButtonClass();
 LRESULT ButtonWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace plat

@@ -1,5 +1,6 @@
 #include "platform/ui/controls/ControlData.h"
 
+#include "platform/gfx/Draw.h"
 #include "platform/gfx/Text.h"
 #include "platform/kernel/Text.h"
 
@@ -33,6 +34,22 @@ int LineHeight(Hfont font) {
     SelectObject(dc, old);
     ReleaseDC(Hwnd(), dc);
     return tm.tmHeight > 0 ? tm.tmHeight : Scaled(16);
+}
+
+bool ClientContains(Hwnd hwnd, LPARAM lParam) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int x = LOWORD(std::uintptr_t(lParam)), y = HIWORD(std::uintptr_t(lParam));
+    return x < client.right && y < client.bottom;
+}
+
+void FrameEdges(Hdc dc, const RECT& r, Hbrush brush, int width) {
+    const RECT edges[4] = {{r.left, r.top, r.right, r.top + width},
+                           {r.left, r.bottom - width, r.right, r.bottom},
+                           {r.left, r.top, r.left + width, r.bottom},
+                           {r.right - width, r.top, r.right, r.bottom}};
+    for (const RECT& e : edges)
+        FillRect(dc, &e, brush);
 }
 
 void NotifyParent(Hwnd control, WORD code) {

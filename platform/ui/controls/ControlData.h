@@ -29,6 +29,17 @@ public:
         return *slot;
     }
     void Drop(Hwnd hwnd) { map.erase(hwnd); }
+    // The window's state for a message to its procedure: made at
+    // WM_NCCREATE, dropped at WM_NCDESTROY (null from then on).
+    State* ForMessage(Hwnd hwnd, UINT message) {
+        if (message == WM_NCCREATE)
+            return &Make(hwnd);
+        if (message == WM_NCDESTROY) {
+            Drop(hwnd);
+            return nullptr;
+        }
+        return Find(hwnd);
+    }
 
 private:
     std::unordered_map<Hwnd, std::unique_ptr<State>> map;
@@ -42,6 +53,12 @@ Hfont FontOr(Hfont font);
 
 // Height of a line of text in the font.
 int LineHeight(Hfont font);
+
+// Whether the point of a mouse message's lParam lies in the client area.
+bool ClientContains(Hwnd hwnd, LPARAM lParam);
+
+// Draws the inside edges of `r`, `width` wide.
+void FrameEdges(Hdc dc, const RECT& r, Hbrush brush, int width);
 
 // Sends WM_COMMAND (id, code) with the control's window to its parent.
 void NotifyParent(Hwnd control, WORD code);

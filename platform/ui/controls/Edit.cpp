@@ -371,21 +371,15 @@ LRESULT OnKeyDown(Hwnd hwnd, EditState& state, WPARAM vk, LPARAM lParam) {
 } // namespace
 
 LRESULT EditWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    EditState* state = States().Find(hwnd);
-    if (!state && message != WM_NCCREATE)
+    EditState* state = States().ForMessage(hwnd, message);
+    if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_NCCREATE:
-        States().Make(hwnd);
-        break;
     case WM_CREATE:
         if (StyleOf(hwnd) & ES_MULTILINE) {
             Rewrap(hwnd, *state);
             UpdateScrollBar(hwnd, *state);
         }
-        break;
-    case WM_NCDESTROY:
-        States().Drop(hwnd);
         break;
     case WM_PAINT:
         Paint(hwnd, *state);
@@ -533,10 +527,6 @@ LRESULT EditWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-void RegisterEditClass() {
-    controls::RegisterControlClass(u"EDIT", &EditWndProc);
 }
 
 } // namespace plat

@@ -34,7 +34,6 @@ inline constexpr UINT EM_SETREADONLY = 0x00CF;
 
 inline constexpr WORD EN_CHANGE = 0x0300;
 
-void RegisterEditClass();
 LRESULT EditWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace plat

@@ -112,16 +112,10 @@ std::vector<std::u16string> ListBoxItems(Hwnd hwnd) {
 }
 
 LRESULT ListBoxWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ListBoxState* state = States().Find(hwnd);
-    if (!state && message != WM_NCCREATE)
+    ListBoxState* state = States().ForMessage(hwnd, message);
+    if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_NCCREATE:
-        States().Make(hwnd);
-        break;
-    case WM_NCDESTROY:
-        States().Drop(hwnd);
-        break;
     case WM_PAINT:
         Paint(hwnd, *state);
         return 0;
@@ -253,10 +247,6 @@ LRESULT ListBoxWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-void RegisterListBoxClass() {
-    controls::RegisterControlClass(u"LISTBOX", &ListBoxWndProc);
 }
 
 } // namespace plat

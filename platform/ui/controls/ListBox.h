@@ -30,7 +30,6 @@ inline constexpr LRESULT LB_ERR = -1;
 
 inline constexpr WORD LBN_SELCHANGE = 1;
 
-void RegisterListBoxClass();
 LRESULT ListBoxWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The items of a list box (for the up-down's full-list picker and tests).

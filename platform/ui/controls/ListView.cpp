@@ -268,15 +268,12 @@ void Describe(Hwnd hwnd, std::string& out) {
 } // namespace
 
 LRESULT ListViewWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ListViewState* state = States().Find(hwnd);
-    if (!state && message != WM_NCCREATE)
+    ListViewState* state = States().ForMessage(hwnd, message);
+    if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE:
-        States().Make(hwnd).rowHeight = controls::LineHeight(Hfont());
-        break;
-    case WM_NCDESTROY:
-        States().Drop(hwnd);
+        state->rowHeight = controls::LineHeight(Hfont());
         break;
     case WM_PAINT:
         Paint(hwnd);
@@ -487,10 +484,6 @@ LRESULT ListViewWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-void RegisterListViewClass() {
-    controls::RegisterControlClass(u"SysListView32", &ListViewWndProc);
 }
 
 } // namespace plat

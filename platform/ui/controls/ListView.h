@@ -101,7 +101,6 @@ inline constexpr UINT NM_SETFOCUS = UINT(-7);
 inline constexpr UINT NM_KILLFOCUS = UINT(-8);
 inline constexpr UINT LVN_GETDISPINFOW = UINT(-177);
 
-void RegisterListViewClass();
 LRESULT ListViewWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace plat

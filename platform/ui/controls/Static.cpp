@@ -86,14 +86,8 @@ void Paint(Hwnd hwnd, const StaticState& state) {
 } // namespace
 
 LRESULT StaticWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    StaticState* state = States().Find(hwnd);
+    StaticState* state = States().ForMessage(hwnd, message);
     switch (message) {
-    case WM_NCCREATE:
-        States().Make(hwnd);
-        break;
-    case WM_NCDESTROY:
-        States().Drop(hwnd);
-        break;
     case WM_PAINT:
         if (state) {
             Paint(hwnd, *state);
@@ -128,26 +122,16 @@ LRESULT StaticWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return state && wParam == IMAGE_BITMAP ? LRESULT(state->bitmap.value) : 0;
     case WM_LBUTTONDOWN:
         return 0;
-    case WM_LBUTTONUP: {
-        if (!(GetWindowLongW(hwnd, GWL_STYLE) & SS_NOTIFY))
-            return 0;
-        RECT client;
-        GetClientRect(hwnd, &client);
-        const int x = LOWORD(std::uintptr_t(lParam)), y = HIWORD(std::uintptr_t(lParam));
-        if (x < client.right && y < client.bottom)
+    case WM_LBUTTONUP:
+        if ((GetWindowLongW(hwnd, GWL_STYLE) & SS_NOTIFY) && controls::ClientContains(hwnd, lParam))
             controls::NotifyParent(hwnd, STN_CLICKED);
         return 0;
-    }
     case WM_GETDLGCODE:
         return 0x0100; // DLGC_STATIC
     default:
         break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-void RegisterStaticClass() {
-    controls::RegisterControlClass(u"STATIC", &StaticWndProc);
 }
 
 } // namespace plat

@@ -25,7 +25,6 @@ inline constexpr UINT STM_GETIMAGE = 0x0173;
 inline constexpr WPARAM IMAGE_BITMAP = 0;
 inline constexpr WORD STN_CLICKED = 0;
 
-void RegisterStaticClass();
 LRESULT StaticWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace plat

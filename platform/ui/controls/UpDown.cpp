@@ -269,13 +269,7 @@ void Paint(Hwnd hwnd, const UpDownState& state) {
         RECT box = side > 0 ? upperBox : lowerBox;
         const bool down = state.pressed == side;
         FillRect(dc, &box, GetSysColorBrush(down ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
-        const Hbrush edge = GetSysColorBrush(COLOR_BTNSHADOW);
-        const RECT edges[4] = {{box.left, box.top, box.right, box.top + line},
-                               {box.left, box.bottom - line, box.right, box.bottom},
-                               {box.left, box.top, box.left + line, box.bottom},
-                               {box.right - line, box.top, box.right, box.bottom}};
-        for (const RECT& e : edges)
-            FillRect(dc, &e, edge);
+        controls::FrameEdges(dc, box, GetSysColorBrush(COLOR_BTNSHADOW), line);
         const bool enabled = IsWindowEnabled(hwnd);
         FillTriangle(dc, box, horizontal ? side : -side, horizontal,
                      down ? GetSysColor(COLOR_HIGHLIGHTTEXT)
@@ -296,21 +290,15 @@ int SideAt(Hwnd hwnd, LPARAM lParam) {
 } // namespace
 
 LRESULT UpDownWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    UpDownState* state = States().Find(hwnd);
-    if (!state && message != WM_NCCREATE)
+    UpDownState* state = States().ForMessage(hwnd, message);
+    if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_NCCREATE:
-        States().Make(hwnd);
-        break;
     case WM_CREATE:
         if (StyleOf(hwnd) & UDS_AUTOBUDDY) {
             state->buddy = PreviousSibling(hwnd);
             HookBuddy(hwnd, state->buddy);
         }
-        break;
-    case WM_NCDESTROY:
-        States().Drop(hwnd);
         break;
     case WM_PAINT:
         Paint(hwnd, *state);
@@ -360,10 +348,6 @@ LRESULT UpDownWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-void RegisterUpDownClass() {
-    controls::RegisterControlClass(u"msctls_updown32", &UpDownWndProc);
 }
 
 } // namespace plat

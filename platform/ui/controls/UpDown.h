@@ -32,7 +32,6 @@ inline constexpr UINT UDM_GETPOS = 0x0468;
 inline constexpr UINT UDM_SETBUDDY = 0x0469;
 inline constexpr UINT UDM_GETBUDDY = 0x046A;
 
-void RegisterUpDownClass();
 LRESULT UpDownWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace plat
