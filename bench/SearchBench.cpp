@@ -25,6 +25,7 @@ constexpr std::uint32_t kEntryBytes = 20 * 1024;
 constexpr std::uint32_t kEntries = (256u << 20) / kEntryBytes;
 
 struct Corpus {
+    std::string path;
     CPdbFile db;
     std::vector<std::span<const std::uint8_t>> entries;
     std::size_t bytes = 0;
@@ -34,8 +35,8 @@ struct Corpus {
 
     Corpus() {
         const char* tmp = std::getenv("TMPDIR");
-        const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/HL_SearchBench_" +
-                                 std::to_string(kEntries) + "x" + std::to_string(kEntryBytes) + ".PDB";
+        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/HL_SearchBench_" + std::to_string(kEntries) + "x" +
+               std::to_string(kEntryBytes) + ".PDB";
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {
             authoring::SyntheticOptions options;
@@ -140,7 +141,8 @@ void BM_RecordMatch(benchmark::State& state) {
     const MatchCase mode = state.range(1) ? MatchCase::Exact : MatchCase::Ignore;
     const RecordMatch match(kPatterns[state.range(0)], mode);
     state.SetLabel(std::string(kPatterns[state.range(0)]) + (state.range(1) ? " exact " : " ignore-case ") +
-                   RecordMatch::Implementation());
+                   RecordMatch::Implementation() + " probes " + std::to_string(match.Probe1()) + "," +
+                   std::to_string(match.Probe2()));
     RunMatch(state, [&](std::span<const std::uint8_t> r) { return match.Find(r.data(), r.size()); });
 }
 BENCHMARK(BM_RecordMatch)
@@ -156,41 +158,90 @@ void BM_SimpleLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_SimpleLoop)->Arg(0)->Arg(1)->ArgName("matchCase")->Unit(benchmark::kMillisecond);
 
+// Waits for the final status of one search.
+class FinalStatus {
+public:
+    SearchEngine::PostFunction Poster() {
+        return [this](plat::Hwnd, plat::UINT, plat::WPARAM status, plat::LPARAM) {
+            if (status != SearchStarted) {
+                std::lock_guard lock(mutex);
+                done = true;
+                changed.notify_all();
+            }
+            return plat::TRUE;
+        };
+    }
+    void Reset() {
+        std::lock_guard lock(mutex);
+        done = false;
+    }
+    void Wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return done; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+};
+
 // Start to final status through the engine: the idle worker, GetRecord for
 // every record, the stop test per record and the posted statuses.
 void BM_SearchWorker(benchmark::State& state) {
     if (!Ready(state)) {
         return;
     }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    SearchEngine engine(TheCorpus().db, plat::Hwnd(),
-                        [&](plat::Hwnd, plat::UINT, plat::WPARAM status, plat::LPARAM) {
-                            if (status != SearchStarted) {
-                                std::lock_guard lock(mutex);
-                                done = true;
-                                changed.notify_all();
-                            }
-                            return plat::TRUE;
-                        });
+    FinalStatus final;
+    SearchEngine engine(TheCorpus().db, plat::Hwnd(), final.Poster());
     engine.searchText = plat::Widen(kPatterns[0]);
     engine.matchCase = state.range(0) != 0;
     for (auto _ : state) {
         engine.StopSearch();
         engine.ClearResults();
-        {
-            std::lock_guard lock(mutex);
-            done = false;
-        }
+        final.Reset();
         engine.StartSearch(0);
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return done; });
+        final.Wait();
     }
     engine.StopSearch();
     Finish(state, engine.CopyResults().size());
 }
 BENCHMARK(BM_SearchWorker)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("matchCase")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same on a fresh mapping each time, as a search right after opening
+// runs: the worker's page faults, or its requests to map ahead, count too.
+// Open and Close are timed with it (the tool pays them as well); the worker
+// runs at normal priority, as the tool's does, so that the figure is the
+// mapping's cost and not the machine's load.
+void BM_SearchWorkerFreshMapping(benchmark::State& state) {
+    if (!Ready(state)) {
+        return;
+    }
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        CPdbFile db;
+        if (db.Open(plat::Widen(TheCorpus().path)) != CPdbFile::Ok) {
+            state.SkipWithError("the benchmark database could not be opened again");
+            return;
+        }
+        FinalStatus final;
+        SearchEngine engine(db, plat::Hwnd(), final.Poster());
+        engine.searchText = plat::Widen(kPatterns[0]);
+        engine.matchCase = state.range(0) != 0;
+        engine.SetWorkerPriority(plat::THREAD_PRIORITY_NORMAL);
+        engine.StartSearch(0);
+        final.Wait();
+        engine.StopSearch();
+        hits = engine.CopyResults().size();
+    }
+    Finish(state, hits);
+}
+BENCHMARK(BM_SearchWorkerFreshMapping)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("matchCase")

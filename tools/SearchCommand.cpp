@@ -1,5 +1,7 @@
 // search: runs the search of the results screen on a database file (the
 // worker thread, its posted statuses, StopSearch) and prints the hits.
+// Nothing is set up that the search does not use: no window system, no
+// fonts; the settings only when --max is not given.
 #include "app/SettingsStore.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/Text.h"
@@ -15,42 +17,17 @@
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tools {
 
 namespace {
 
-// Keys in the order the document is read: status first, hits last.
 using json = nlohmann::ordered_json;
 
 constexpr std::uint32_t kDefaultMaxSearchItems = 100;
-
-// The statuses the worker posts, queued for this thread to take in order.
-class StatusQueue {
-public:
-    SearchEngine::PostFunction Poster() {
-        return [this](plat::Hwnd, plat::UINT message, plat::WPARAM wParam, plat::LPARAM) {
-            if (message == WM_SEARCH_STATUS) {
-                std::lock_guard lock(mutex);
-                statuses.push_back(int(wParam));
-                changed.notify_one();
-            }
-            return plat::TRUE;
-        };
-    }
-    int Take() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return !statuses.empty(); });
-        int status = statuses.front();
-        statuses.pop_front();
-        return status;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<int> statuses;
-};
 
 std::u16string StatusText(int status) {
     struct Text {
@@ -78,39 +55,85 @@ std::uint32_t MaxSearchItemsSetting() {
     return max == 0 ? kDefaultMaxSearchItems : max;
 }
 
-json SearchJson(const std::u16string& path, const std::u16string& text, bool matchCase, std::uint32_t max,
-                int& exitCode) {
-    CPdbFile db;
-    const int result = db.Open(path);
-    if (result != CPdbFile::Ok) {
-        exitCode = kExitFailed;
-        return {{"open", result}, {"result", OpenResultName(result)}};
+// The statuses the worker posts, queued for this thread to take in order.
+// The window system's queue would serve as well, but its first wait makes and
+// fills a screen frame that nothing shows, which costs this short-lived
+// process about a tenth of its start-up.
+class StatusQueue {
+public:
+    SearchEngine::PostFunction Poster() {
+        return [this](plat::Hwnd, plat::UINT message, plat::WPARAM wParam, plat::LPARAM) {
+            if (message == WM_SEARCH_STATUS) {
+                std::lock_guard lock(mutex);
+                statuses.push_back(int(wParam));
+                changed.notify_one();
+            }
+            return plat::TRUE;
+        };
     }
-    StatusQueue queue;
+    int Take() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !statuses.empty(); });
+        int status = statuses.front();
+        statuses.pop_front();
+        return status;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<int> statuses;
+};
+
+struct SearchRun {
     int status = SearchStarted;
     std::vector<std::uint32_t> hits;
-    {
-        SearchEngine engine(db, plat::Hwnd(), queue.Poster());
-        engine.searchText = text;
-        engine.matchCase = matchCase;
-        // No screen waits on this process: an idle worker would only let other
-        // programs go first and make the run's time depend on the machine's load.
-        engine.SetWorkerPriority(plat::THREAD_PRIORITY_NORMAL);
-        if (!engine.StartSearch(max)) {
-            exitCode = kExitFailed;
-            return {{"error", "the search could not be started"}};
-        }
-        while ((status = queue.Take()) == SearchStarted) {
-        }
-        engine.StopSearch();
-        hits = engine.CopyResults();
+};
+
+// The search as the results screen runs it: start, take the statuses until
+// the final one, StopSearch. False when it could not start.
+bool RunSearch(const CPdbFile& db, const std::u16string& text, bool matchCase, std::uint32_t max,
+               SearchRun& run) {
+    StatusQueue queue;
+    SearchEngine engine(db, plat::Hwnd(), queue.Poster());
+    engine.searchText = text;
+    engine.matchCase = matchCase;
+    // No screen waits on this process: an idle worker would only let other
+    // programs go first and make the run's time depend on the machine's load.
+    engine.SetWorkerPriority(plat::THREAD_PRIORITY_NORMAL);
+    if (!engine.StartSearch(max)) {
+        return false;
     }
-    json list = json::array();
-    for (std::uint32_t record : hits) {
-        list.push_back({{"record", record}, {"title", plat::Utf16ToUtf8(db.GetRecordTitle(record))}});
+    while ((run.status = queue.Take()) == SearchStarted) {
     }
-    exitCode = kExitOk;
-    return {{"status", status}, {"statusText", plat::Utf16ToUtf8(StatusText(status))}, {"hits", list}};
+    engine.StopSearch();
+    run.hits = engine.CopyResults();
+    return true;
+}
+
+// Written as it goes: a tree of thousands of hits costs more than the search.
+std::string SearchJson(const CPdbFile& db, const SearchRun& run) {
+    std::string out = R"({"status":)" + std::to_string(run.status) + R"(,"statusText":)" +
+                      json(plat::Utf16ToUtf8(StatusText(run.status))).dump() + R"(,"hits":[)";
+    const char* separator = "";
+    for (std::uint32_t record : run.hits) {
+        out += separator;
+        out += R"({"record":)" + std::to_string(record) + R"(,"title":)";
+        out += json(plat::Utf16ToUtf8(db.GetRecordTitle(record)))
+                   .dump(-1, ' ', false, json::error_handler_t::replace);
+        out += '}';
+        separator = ",";
+    }
+    out += "]}\n";
+    return out;
+}
+
+std::string SearchText(const CPdbFile& db, const SearchRun& run) {
+    std::string out = plat::Utf16ToUtf8(StatusText(run.status)) + "\n";
+    for (std::uint32_t record : run.hits) {
+        out += std::to_string(record) + "  " + plat::Utf16ToUtf8(db.GetRecordTitle(record)) + "\n";
+    }
+    return out;
 }
 
 } // namespace
@@ -134,16 +157,21 @@ void AddSearchCommands(CLI::App& app, int& exitCode) {
     sub->add_option("TEXT", options->text, "the text to look for")->required();
     sub->callback([options, maxOption, &exitCode] {
         const std::uint32_t max = maxOption->count() ? options->max : MaxSearchItemsSetting();
-        json doc = SearchJson(plat::Utf8ToUtf16Lenient(options->file),
-                              plat::Utf8ToUtf16Lenient(options->text), options->matchCase, max, exitCode);
-        if (options->json || !doc.contains("hits")) {
-            std::cout << doc.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+        CPdbFile db;
+        const int result = db.Open(plat::Utf8ToUtf16Lenient(options->file));
+        if (result != CPdbFile::Ok) {
+            exitCode = kExitFailed;
+            std::cout << json{{"open", result}, {"result", OpenResultName(result)}}.dump() << "\n";
             return;
         }
-        std::cout << doc["statusText"].get<std::string>() << "\n";
-        for (const auto& hit : doc["hits"]) {
-            std::cout << hit["record"].get<unsigned>() << "  " << hit["title"].get<std::string>() << "\n";
+        SearchRun run;
+        if (!RunSearch(db, plat::Utf8ToUtf16Lenient(options->text), options->matchCase, max, run)) {
+            exitCode = kExitFailed;
+            std::cout << json{{"error", "the search could not be started"}}.dump() << "\n";
+            return;
         }
+        exitCode = kExitOk;
+        std::cout << (options->json ? SearchJson(db, run) : SearchText(db, run)) << std::flush;
     });
 }
 
