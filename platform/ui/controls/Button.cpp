@@ -37,16 +37,15 @@ void Frame(Hdc dc, const RECT& r, COLORREF colour, int width) {
 }
 
 void Paint(Hwnd hwnd, const ButtonState& state) {
-    PAINTSTRUCT ps;
-    const Hdc dc = BeginPaint(hwnd, &ps);
+    controls::PaintScope paint(hwnd);
+    const Hdc dc = paint.dc;
     if (!dc)
         return;
-    RECT client;
-    GetClientRect(hwnd, &client);
+    RECT& client = paint.client;
     const DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
     const bool enabled = IsWindowEnabled(hwnd);
     const std::u16string text = GetWindowTextW(hwnd);
-    const Hgdiobj oldFont = SelectObject(dc, controls::FontOr(state.font));
+    paint.UseFont(state.font);
     SetBkMode(dc, TRANSPARENT);
     const COLORREF ink = enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT);
     const int line = std::max(1, controls::Scaled(1));
@@ -98,8 +97,6 @@ void Paint(Hwnd hwnd, const ButtonState& state) {
         RECT label = client;
         DrawTextW(dc, text.c_str(), int(text.size()), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-    SelectObject(dc, oldFont);
-    EndPaint(hwnd, &ps);
 }
 
 void Click(Hwnd hwnd) {

@@ -8,6 +8,27 @@
 
 namespace plat::controls {
 
+PaintScope::PaintScope(Hwnd window) : hwnd(window) {
+    dc = BeginPaint(hwnd, &ps);
+    if (dc)
+        GetClientRect(hwnd, &client);
+}
+
+PaintScope::~PaintScope() {
+    if (!dc)
+        return;
+    if (fontChosen)
+        SelectObject(dc, oldFont);
+    EndPaint(hwnd, &ps);
+}
+
+void PaintScope::UseFont(Hfont font) {
+    const Hgdiobj old = SelectObject(dc, FontOr(font));
+    if (!fontChosen)
+        oldFont = old;
+    fontChosen = true;
+}
+
 int Scaled(int v) {
     static const int dpi = [] {
         const Hdc dc = GetDC(Hwnd());

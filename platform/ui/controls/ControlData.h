@@ -6,6 +6,7 @@
 
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/GdiTypes.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/Window.h"
 
 #include <memory>
@@ -43,6 +44,29 @@ public:
 
 private:
     std::unordered_map<Hwnd, std::unique_ptr<State>> map;
+};
+
+// A control's WM_PAINT from BeginPaint to EndPaint, with its client
+// rectangle; a font chosen with UseFont stays selected until the end, so no
+// early return leaves it in the context or the paint unended.
+class PaintScope {
+public:
+    explicit PaintScope(Hwnd hwnd);
+    ~PaintScope();
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+
+    // The default GUI font stands in for none.
+    void UseFont(Hfont font);
+
+    PAINTSTRUCT ps;
+    Hdc dc; // null: nothing to paint
+    RECT client{};
+
+private:
+    Hwnd hwnd;
+    Hgdiobj oldFont;
+    bool fontChosen = false;
 };
 
 // A size given for a 96-dpi screen, on this screen's vertical resolution.

@@ -289,20 +289,17 @@ void PaintMulti(Hwnd hwnd, EditState& state, Hdc dc, const RECT& client) {
 }
 
 void Paint(Hwnd hwnd, EditState& state) {
-    PAINTSTRUCT ps;
-    const Hdc dc = BeginPaint(hwnd, &ps);
+    controls::PaintScope paint(hwnd);
+    const Hdc dc = paint.dc;
     if (!dc)
         return;
-    RECT client;
-    GetClientRect(hwnd, &client);
+    RECT& client = paint.client;
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-    const Hgdiobj old = SelectObject(dc, controls::FontOr(state.font));
+    paint.UseFont(state.font);
     if (StyleOf(hwnd) & ES_MULTILINE)
         PaintMulti(hwnd, state, dc, client);
     else
         PaintSingle(hwnd, state, dc, client);
-    SelectObject(dc, old);
-    EndPaint(hwnd, &ps);
 }
 
 std::size_t HitPosition(Hwnd hwnd, EditState& state, LPARAM lParam) {

@@ -63,14 +63,13 @@ void Select(Hwnd hwnd, ListBoxState& state, int index, Notify notify) {
 }
 
 void Paint(Hwnd hwnd, const ListBoxState& state) {
-    PAINTSTRUCT ps;
-    const Hdc dc = BeginPaint(hwnd, &ps);
+    controls::PaintScope paint(hwnd);
+    const Hdc dc = paint.dc;
     if (!dc)
         return;
-    RECT client;
-    GetClientRect(hwnd, &client);
+    RECT& client = paint.client;
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-    const Hgdiobj old = SelectObject(dc, controls::FontOr(state.font));
+    paint.UseFont(state.font);
     SetBkMode(dc, TRANSPARENT);
     const int h = RowHeight(state);
     const int pad = controls::Scaled(2);
@@ -87,8 +86,6 @@ void Paint(Hwnd hwnd, const ListBoxState& state) {
         DrawTextW(dc, text.c_str(), int(text.size()), &row,
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    SelectObject(dc, old);
-    EndPaint(hwnd, &ps);
 }
 
 LRESULT Find(const ListBoxState& state, WPARAM start, const char16_t* text) {

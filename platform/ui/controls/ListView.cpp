@@ -135,25 +135,22 @@ std::u16string RowText(Hwnd hwnd, int row, int column) {
 }
 
 void Paint(Hwnd hwnd) {
-    PAINTSTRUCT ps;
-    const Hdc dc = BeginPaint(hwnd, &ps);
+    controls::PaintScope paint(hwnd);
+    const Hdc dc = paint.dc;
     if (!dc)
         return;
-    RECT client;
-    GetClientRect(hwnd, &client);
+    RECT& client = paint.client;
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
     ListViewState* state = States().Find(hwnd);
-    if (!state) {
-        EndPaint(hwnd, &ps);
+    if (!state)
         return;
-    }
-    const Hgdiobj old = SelectObject(dc, controls::FontOr(state->font));
+    paint.UseFont(state->font);
     SetBkMode(dc, TRANSPARENT);
     const int h = state->rowHeight;
     const int pad = controls::Scaled(2);
     const bool fullRow = state->exStyle & LVS_EX_FULLROWSELECT;
     for (int row = state->top, y = 0; row < state->count && y < client.bottom; ++row, y += h) {
-        if (y + h <= ps.rcPaint.top || y >= ps.rcPaint.bottom)
+        if (y + h <= paint.ps.rcPaint.top || y >= paint.ps.rcPaint.bottom)
             continue;
         const bool selected = row == state->selected;
         int x = 0;
@@ -174,17 +171,13 @@ void Paint(Hwnd hwnd) {
             SetTextColor(dc, GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
             // The parent may destroy the list while answering.
             const std::u16string text = RowText(hwnd, row, int(c));
-            if (!States().Find(hwnd)) {
-                EndPaint(hwnd, &ps);
+            if (!States().Find(hwnd))
                 return;
-            }
             const RECT clip{cell.left + pad, cell.top, cell.right - pad, cell.bottom};
             if (clip.right > clip.left)
                 ExtTextOutW(dc, clip.left, y, ETO_CLIPPED, &clip, text.c_str(), UINT(text.size()), nullptr);
         }
     }
-    SelectObject(dc, old);
-    EndPaint(hwnd, &ps);
 }
 
 void Notify(Hwnd hwnd, UINT code, int item, POINT at) {

@@ -62,25 +62,22 @@ void PaintBitmap(Hdc dc, const RECT& client, Hbitmap bitmap, DWORD style) {
 }
 
 void Paint(Hwnd hwnd, const StaticState& state) {
-    PAINTSTRUCT ps;
-    const Hdc dc = BeginPaint(hwnd, &ps);
+    controls::PaintScope paint(hwnd);
+    const Hdc dc = paint.dc;
     if (!dc)
         return;
-    RECT client;
-    GetClientRect(hwnd, &client);
+    RECT& client = paint.client;
     const DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
     FillRect(dc, &client, GetSysColorBrush(COLOR_STATIC));
     if ((style & SS_TYPEMASK) == SS_BITMAP) {
         PaintBitmap(dc, client, state.bitmap, style);
     } else {
         const std::u16string text = GetWindowTextW(hwnd);
-        const Hgdiobj old = SelectObject(dc, controls::FontOr(state.font));
+        paint.UseFont(state.font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, IsWindowEnabled(hwnd) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
         DrawTextW(dc, text.c_str(), int(text.size()), &client, TextFormat(style));
-        SelectObject(dc, old);
     }
-    EndPaint(hwnd, &ps);
 }
 
 } // namespace

@@ -248,12 +248,11 @@ void FillTriangle(Hdc dc, const RECT& box, int direction, bool horizontal, COLOR
 }
 
 void Paint(Hwnd hwnd, const UpDownState& state) {
-    PAINTSTRUCT ps;
-    const Hdc dc = BeginPaint(hwnd, &ps);
+    controls::PaintScope paint(hwnd);
+    const Hdc dc = paint.dc;
     if (!dc)
         return;
-    RECT client;
-    GetClientRect(hwnd, &client);
+    RECT& client = paint.client;
     const bool horizontal = StyleOf(hwnd) & UDS_HORZ;
     // Upper-side arrow: right (horizontal) or top (vertical).
     RECT lowerBox = client, upperBox = client;
@@ -275,7 +274,6 @@ void Paint(Hwnd hwnd, const UpDownState& state) {
                      down ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                           : GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     }
-    EndPaint(hwnd, &ps);
 }
 
 int SideAt(Hwnd hwnd, LPARAM lParam) {

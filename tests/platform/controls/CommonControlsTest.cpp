@@ -246,6 +246,36 @@ TEST_F(ControlsTest, OwnerDataListAsksOnlyForTheRowsItDraws) {
     Recorder::Hook() = nullptr;
 }
 
+TEST_F(ControlsTest, ListDestroyedByItsParentWhileAskingForARowEndsItsPaint) {
+    const Hwnd dlg = TopLevel(0, 0, 240, 320, {}, WS_VISIBLE);
+    int asked = 0;
+    Recorder::Hook() = [&](Hwnd, UINT m, WPARAM, LPARAM l, LRESULT& r) {
+        if (m != WM_NOTIFY || reinterpret_cast<NMHDR*>(l)->code != LVN_GETDISPINFOW)
+            return false;
+        ++asked;
+        DestroyWindow(reinterpret_cast<NMHDR*>(l)->hwndFrom);
+        r = 0;
+        return true;
+    };
+    const Hwnd list = Control(dlg, u"SysListView32", 1001, 0, 0, 240, 200, 0x5005);
+    LVCOLUMNW column;
+    column.mask = LVCF_WIDTH;
+    column.cx = 200;
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, LPARAM(&column));
+    SendMessageW(list, LVM_SETITEMCOUNT, 5, 0);
+    PumpUntilIdle();
+    Recorder::Hook() = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(IsWindow(list));
+
+    // The dialog and a new list still paint.
+    const Hwnd next = Control(dlg, u"SysListView32", 1002, 0, 0, 240, 200, 0x5005);
+    SendMessageW(next, LVM_SETITEMCOUNT, 5, 0);
+    PumpUntilIdle();
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(next, &pending, FALSE));
+}
+
 TEST_F(ControlsTest, ListSelectionSurvivesACountThatStillHoldsIt) {
     const Hwnd dlg = TopLevel(0, 0, 240, 320, {}, WS_VISIBLE);
     const Hwnd list = Control(dlg, u"SysListView32", 1001, 0, 0, 240, 200, 0x5005);
