@@ -73,6 +73,12 @@ void FrameEdges(Hdc dc, const RECT& r, Hbrush brush, int width) {
         FillRect(dc, &e, brush);
 }
 
+LRESULT SetTextAndRepaint(Hwnd hwnd, WPARAM wParam, LPARAM lParam) {
+    const LRESULT r = DefWindowProcW(hwnd, WM_SETTEXT, wParam, lParam);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return r;
+}
+
 void NotifyParent(Hwnd control, WORD code) {
     const Hwnd parent = GetParent(control);
     if (!parent)

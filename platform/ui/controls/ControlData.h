@@ -84,6 +84,9 @@ bool ClientContains(Hwnd hwnd, LPARAM lParam);
 // Draws the inside edges of `r`, `width` wide.
 void FrameEdges(Hdc dc, const RECT& r, Hbrush brush, int width);
 
+// WM_SETTEXT for a control that shows its window text as it is.
+LRESULT SetTextAndRepaint(Hwnd hwnd, WPARAM wParam, LPARAM lParam);
+
 // Sends WM_COMMAND (id, code) with the control's window to its parent.
 void NotifyParent(Hwnd control, WORD code);
 

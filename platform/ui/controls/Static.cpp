@@ -93,11 +93,8 @@ LRESULT StaticWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_ERASEBKGND:
         return 1;
-    case WM_SETTEXT: {
-        const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
+    case WM_SETTEXT:
+        return controls::SetTextAndRepaint(hwnd, wParam, lParam);
     case WM_SETFONT:
         if (state) {
             state->font = Hfont(std::uint32_t(wParam));
