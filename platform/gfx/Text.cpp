@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -221,10 +222,8 @@ BlendFn PickBlender(BlendPath path) {
     return BlendPortable;
 }
 
-BlendFn& Blender() {
-    static BlendFn blend = PickBlender(BlendPath::Best);
-    return blend;
-}
+// Chosen while the program loads; no text is drawn before that.
+BlendFn gBlend = PickBlender(BlendPath::Best);
 
 // A run's clip: the context's rectangles, narrowed by `limit` when given,
 // and the bounding box of the two, which turns away most glyphs at once.
@@ -238,7 +237,7 @@ bool MakeRunClip(const std::vector<RECT>& rects, const RECT* limit, RECT& bounds
     if (rects.empty())
         return false;
     bounds = rects.front();
-    for (const RECT& c : rects) {
+    for (const RECT& c : std::span(rects).subspan(1)) {
         bounds.left = std::min(bounds.left, c.left);
         bounds.top = std::min(bounds.top, c.top);
         bounds.right = std::max(bounds.right, c.right);
@@ -320,7 +319,7 @@ void DrawRun(DcData& dc, FontInstance& font, int x, int y, const char16_t* text,
     const std::uint32_t rgb = ColorToPixel(dc.textColor);
     const std::int64_t baseline = ty + m.ascent;
     const bool xrgb = view.IsXrgb();
-    const BlendFn blend = Blender();
+    const BlendFn blend = gBlend;
     std::int64_t pen = tx;
     for (int i = 0; i < count; ++i) {
         const GlyphBitmap& g = font.Glyph(text[i]);
@@ -350,7 +349,7 @@ int Length(const char16_t* text, int count) {
 namespace gfx {
 
 void UseBlendPath(BlendPath path) {
-    Blender() = PickBlender(path);
+    gBlend = PickBlender(path);
 }
 
 } // namespace gfx
