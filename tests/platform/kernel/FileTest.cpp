@@ -20,6 +20,16 @@ HANDLE OpenRead(const std::u16string& path) {
     return CreateFileForMappingW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_RANDOM_ACCESS, HANDLE());
 }
+// A byte of every page. The sanitizers would fault in pages of their shadow
+// memory for these reads, so they do not check them.
+__attribute__((no_sanitize("address", "thread"))) long SumOfPages(const volatile char* view,
+                                                                  std::size_t size) {
+    long sum = 0;
+    for (std::size_t i = 0; i < size; i += 4096) {
+        sum += view[i];
+    }
+    return sum;
+}
 } // namespace
 
 TEST(File, MapsTheWholeFileAndOutlivesTheFileHandle) {
@@ -125,10 +135,7 @@ TEST(File, PopulateViewMapsPagesOfOneViewOnly) {
     ASSERT_TRUE(PopulateView(at(0), size));
     rusage before{}, after{};
     ::getrusage(RUSAGE_THREAD, &before);
-    long sum = 0;
-    for (std::size_t i = 0; i < size; i += 4096) {
-        sum += view[i];
-    }
+    const long sum = SumOfPages(view, size);
     ::getrusage(RUSAGE_THREAD, &after);
     EXPECT_EQ(sum, long('x') * long((size + 4095) / 4096));
     EXPECT_LT(after.ru_minflt - before.ru_minflt, 4);
