@@ -1,6 +1,7 @@
 #include "platform/ui/controls/ControlData.h"
 
 #include "platform/gfx/Draw.h"
+#include "platform/gfx/Screen.h"
 #include "platform/gfx/Text.h"
 #include "platform/kernel/Text.h"
 
@@ -29,13 +30,10 @@ void PaintScope::UseFont(Hfont font) {
     fontChosen = true;
 }
 
+// Read at every call, not kept: the profile may be reloaded (tests, the
+// tool's gallery) and the controls must follow it.
 int Scaled(int v) {
-    static const int dpi = [] {
-        const Hdc dc = GetDC(Hwnd());
-        const int d = GetDeviceCaps(dc, LOGPIXELSY);
-        ReleaseDC(Hwnd(), dc);
-        return d > 0 ? d : 96;
-    }();
+    const int dpi = GetScreenProfile().dpiY > 0 ? GetScreenProfile().dpiY : 96;
     const int a = v < 0 ? -v : v;
     const int r = (a * dpi + 48) / 96;
     return v < 0 ? -r : r;

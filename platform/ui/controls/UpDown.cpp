@@ -270,7 +270,8 @@ void Paint(Hwnd hwnd, const UpDownState& state) {
         FillRect(dc, &box, GetSysColorBrush(down ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
         controls::FrameEdges(dc, box, GetSysColorBrush(COLOR_BTNSHADOW), line);
         const bool enabled = IsWindowEnabled(hwnd);
-        FillTriangle(dc, box, horizontal ? side : -side, horizontal,
+        // The upper side's arrow points right or up, toward the upper limit.
+        FillTriangle(dc, box, side, horizontal,
                      down ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                           : GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     }
