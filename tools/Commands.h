@@ -13,5 +13,6 @@ void AddGfxCommands(CLI::App& app, int& exitCode);
 void AddSettingsCommand(CLI::App& app, int& exitCode);
 void AddContentCommands(CLI::App& app, int& exitCode);
 void AddShotCommands(CLI::App& app, int& exitCode);
+void AddGalleryCommand(CLI::App& app, int& exitCode);
 
 } // namespace tools

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     tools::AddSettingsCommand(app, exitCode);
     tools::AddContentCommands(app, exitCode);
     tools::AddShotCommands(app, exitCode);
+    tools::AddGalleryCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
