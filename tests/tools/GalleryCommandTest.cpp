@@ -169,7 +169,9 @@ TEST_F(GalleryTest, UpDownArrowsPointTowardTheirEnds) {
     EXPECT_GT(right.front(), right.back());
 }
 
-TEST_F(GalleryTest, CheckBoxFollowsAReloadedProfile) {
+// A checked box at each resolution: its frame follows a reloaded profile,
+// and the tick stays off the frame (a gap of one line inside it).
+TEST_F(GalleryTest, CheckBoxScalesAndKeepsItsTickInside) {
     plat::RegisterControlClasses();
     int heights[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
@@ -181,13 +183,31 @@ TEST_F(GalleryTest, CheckBoxFollowsAReloadedProfile) {
             0, u"BUTTON", u"", plat::WS_POPUP | plat::WS_VISIBLE | plat::BS_AUTOCHECKBOX, 0, 0, 60, 60,
             plat::Hwnd(), plat::Hmenu(), {}, nullptr);
         ASSERT_TRUE(box);
+        plat::SendMessageW(box, plat::BM_SETCHECK, plat::BST_CHECKED, 0);
         plat::backends::PumpUntilIdle();
-        const plat::FrameView frame = plat::GetFrame();
-        ASSERT_TRUE(frame.pixels);
-        heights[i] = int(InkPerRow(frame, 0, 40, 0, 60).size());
+        const plat::FrameView f = plat::GetFrame();
+        ASSERT_TRUE(f.pixels);
+        auto dark = [&](int x, int y) {
+            return Dark(f.pixels[std::size_t(y) * std::size_t(f.stride) + std::size_t(x)]);
+        };
+        int left = 60, right = -1, top = 60, bottom = -1;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (dark(x, y)) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        heights[i] = bottom - top + 1;
+        const int line = i + 1;
+        for (int k = top + line; k <= bottom - line; ++k) {
+            EXPECT_FALSE(dark(right - line, k)) << "right gap, row " << k << " at " << (i ? 192 : 96);
+            EXPECT_FALSE(dark(left + line, k)) << "left gap, row " << k;
+        }
+        for (int k = left + line; k <= right - line; ++k)
+            EXPECT_FALSE(dark(k, top + line)) << "top gap, column " << k;
     }
-    EXPECT_GE(heights[0], 10);
-    EXPECT_NEAR(heights[1], 2 * heights[0], 1);
+    EXPECT_EQ(heights[0], 12);
+    EXPECT_EQ(heights[1], 24);
 }
 
 } // namespace

@@ -55,20 +55,23 @@ void Paint(Hwnd hwnd, const ButtonState& state) {
         const RECT b{0, (client.bottom - box) / 2, box, (client.bottom - box) / 2 + box};
         Frame(dc, b, ink, line);
         if (state.check) {
-            // A tick drawn as two strokes of small squares.
+            // A tick of two strokes of small squares inside the frame: a
+            // short one down to the knee, a steeper long one up to the top
+            // right corner.
             const Hbrush brush = CreateSolidBrush(ink);
-            const int s = std::max(2, box / 6);
-            for (int i = 0; i <= box / 4; ++i) {
-                const RECT d{b.left + box / 5 + i, b.top + box / 2 + i - s / 2, b.left + box / 5 + i + s,
-                             b.top + box / 2 + i + s / 2 + 1};
+            const RECT inner{b.left + 2 * line, b.top + 2 * line, b.right - 2 * line, b.bottom - 2 * line};
+            const int n = inner.right - inner.left;
+            const int s = std::max(2, n / 4);
+            const int knee = n / 3, low = n - s;
+            auto dot = [&](int x, int y) {
+                const RECT d{inner.left + x, inner.top + y, inner.left + x + s, inner.top + y + s};
                 FillRect(dc, &d, brush);
-            }
-            for (int i = 0; i <= box / 2; ++i) {
-                const int x = b.left + box / 5 + box / 4 + i;
-                const RECT d{x, b.top + box / 2 + box / 4 - i - s / 2, x + s,
-                             b.top + box / 2 + box / 4 - i + s / 2 + 1};
-                FillRect(dc, &d, brush);
-            }
+            };
+            for (int i = 0; i <= knee; ++i)
+                dot(i, low - knee + i);
+            const int run = std::max(1, n - s - knee);
+            for (int j = 0; j <= low; ++j)
+                dot(knee + j * run / std::max(1, low), low - j);
             DeleteObject(brush);
         }
         RECT label{box + controls::Scaled(5), 0, client.right, client.bottom};
