@@ -8,8 +8,11 @@
 
 namespace {
 
-// Bytes of the mapping the worker asks the system for at a time.
-constexpr std::size_t kPopulateChunk = std::size_t(1) << 20;
+// The worker asks the system to read the file ahead of its scan in pieces
+// of this size, this far ahead of the record it scans: enough reads in
+// flight to keep a storage card busy while the scan keeps up.
+constexpr std::size_t kReadAheadPiece = std::size_t(2) << 20;
+constexpr std::size_t kReadAheadDistance = std::size_t(8) << 20;
 
 } // namespace
 
@@ -94,7 +97,7 @@ plat::DWORD SearchEngine::SearchWorker(void* parameter) {
 SearchStatus SearchEngine::Scan() {
     const RecordMatch match(pattern, mode);
     const std::span<const std::uint8_t> file = database.GetFileBytes();
-    std::size_t populated = 0; // the file's bytes asked for so far
+    std::size_t readAhead = 0; // the file's bytes asked for so far
     for (std::uint32_t i = 0;; ++i) {
         std::uint8_t kind = 0;
         std::uint32_t size = 0;
@@ -108,14 +111,14 @@ SearchStatus SearchEngine::Scan() {
         if (kind != RecordKind::Entry) {
             continue;
         }
-        // The pages up to a chunk beyond this record are mapped in one request
-        // each, not faulted in one by one; and the matcher's prefetches, which
-        // a page not yet mapped would drop, reach the memory.
-        const std::size_t needed = std::size_t(record - file.data()) + size + kPopulateChunk;
-        while (populated < needed && populated < file.size()) {
-            const std::size_t bytes = std::min(kPopulateChunk, file.size() - populated);
-            plat::PopulateView(file.data() + populated, bytes);
-            populated += bytes;
+        // The mapping has no read-ahead of its own (it is mapped for the
+        // screens' random access): on a file not yet in memory the scan would
+        // wait for it a page at a time.
+        const std::size_t needed = std::size_t(record - file.data()) + size + kReadAheadDistance;
+        while (readAhead < needed && readAhead < file.size()) {
+            const std::size_t bytes = std::min(kReadAheadPiece, file.size() - readAhead);
+            plat::PrefetchView(file.data() + readAhead, bytes);
+            readAhead += bytes;
         }
         if (!match.Contains(record, size)) {
             continue;

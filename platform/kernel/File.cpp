@@ -5,7 +5,6 @@
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Text.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -226,7 +225,7 @@ BOOL UnmapViewOfFile(const void* view) {
     return TRUE;
 }
 
-BOOL PopulateView(const void* address, std::size_t bytes) {
+BOOL PrefetchView(const void* address, std::size_t bytes) {
     const auto begin = reinterpret_cast<std::uintptr_t>(address);
     bool inside = false;
     if (address) {
@@ -249,16 +248,16 @@ BOOL PopulateView(const void* address, std::size_t bytes) {
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t first = begin & ~(page - 1);
     const std::uintptr_t end = (begin + bytes + page - 1) & ~(page - 1);
-#if defined(MADV_POPULATE_READ)
-    static std::atomic<bool> populates{true};
-    if (populates.load(std::memory_order_relaxed)) {
-        if (::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_READ) == 0 ||
-            errno != EINVAL)
-            return TRUE;
-        populates.store(false, std::memory_order_relaxed); // a kernel older than 5.14
+    // Asking about every page would cost as much as the reads it saves on a
+    // file in memory: its first, middle and last pages stand for the range.
+    const std::uintptr_t samples[] = {first, first + ((end - first) / page / 2) * page, end - page};
+    bool resident = true;
+    for (std::uintptr_t at : samples) {
+        unsigned char state = 0;
+        resident = resident && ::mincore(reinterpret_cast<void*>(at), page, &state) == 0 && (state & 1);
     }
-#endif
-    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_WILLNEED);
+    if (!resident)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_WILLNEED);
     return TRUE;
 }
 

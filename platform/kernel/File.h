@@ -66,12 +66,15 @@ HANDLE CreateFileMappingW(HANDLE file, const void* security, DWORD protect, DWOR
 const void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, std::size_t bytes);
 BOOL UnmapViewOfFile(const void* view);
 
-// Asks the system to map the pages of [address, address + bytes), a range
-// inside one view, before they are read, so that a scan of them takes no page
-// faults. The range is widened to whole pages. Best effort: the system may
-// only be advised (before Linux 5.14) or may decline; TRUE then too. FALSE
-// with ERROR_INVALID_PARAMETER for a range that is not inside one view.
-BOOL PopulateView(const void* address, std::size_t bytes);
+// Asks the system to read [address, address + bytes), a range inside one
+// view, into memory ahead of its use. Views are mapped for random access and
+// get no read-ahead of their own: a scan of a file that is not in memory
+// would wait for one page at a time, where this starts large reads at once
+// and returns. A few pages of the range are looked at first, and a range
+// that has them in memory is left alone, so that a call costs next to
+// nothing once the file is there. Best effort. FALSE with
+// ERROR_INVALID_PARAMETER for a range that is not inside one view.
+BOOL PrefetchView(const void* address, std::size_t bytes);
 
 // Closes a file or a mapping handle.
 BOOL CloseHandle(HANDLE object);

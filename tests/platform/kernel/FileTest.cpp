@@ -4,9 +4,15 @@
 #include "platform/kernel/Text.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace plat;
 using testing_support::TempDir;
@@ -20,15 +26,12 @@ HANDLE OpenRead(const std::u16string& path) {
     return CreateFileForMappingW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_RANDOM_ACCESS, HANDLE());
 }
-// A byte of every page. The sanitizers would fault in pages of their shadow
-// memory for these reads, so they do not check them.
-__attribute__((no_sanitize("address", "thread"))) long SumOfPages(const volatile char* view,
-                                                                  std::size_t size) {
-    long sum = 0;
-    for (std::size_t i = 0; i < size; i += 4096) {
-        sum += view[i];
-    }
-    return sum;
+// How many pages of the range are in memory.
+std::size_t ResidentPages(const void* at, std::size_t size) {
+    std::vector<unsigned char> state((size + 4095) / 4096);
+    if (::mincore(const_cast<void*>(at), size, state.data()) != 0)
+        return 0;
+    return std::size_t(std::count_if(state.begin(), state.end(), [](unsigned char s) { return s & 1; }));
 }
 } // namespace
 
@@ -95,14 +98,14 @@ TEST(File, DeleteRemovesFilesOnly) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-TEST(File, PopulateViewMapsPagesOfOneViewOnly) {
+TEST(File, PrefetchViewReadsRangesOfOneViewOnly) {
     TempDir dir;
     const std::size_t size = (1u << 20) + 100; // the last page is mapped in part
     const auto path = dir.Write("Big.bin", std::string(size, 'x'));
     const HANDLE file = OpenRead(U(path));
     const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     ASSERT_TRUE(mapping);
-    const auto* view = static_cast<const volatile char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
     ASSERT_NE(view, nullptr);
     const auto at = [&](std::ptrdiff_t offset) {
         return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(view) + offset);
@@ -124,24 +127,31 @@ TEST(File, PopulateViewMapsPagesOfOneViewOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "offset " << c.offset << " bytes " << c.bytes);
         SetLastError(0);
-        EXPECT_EQ(PopulateView(at(c.offset), c.bytes), c.inside ? TRUE : FALSE);
+        EXPECT_EQ(PrefetchView(at(c.offset), c.bytes), c.inside ? TRUE : FALSE);
         EXPECT_EQ(GetLastError(), c.inside ? 0u : ERROR_INVALID_PARAMETER);
     }
     int local = 0;
-    EXPECT_FALSE(PopulateView(&local, sizeof local));
-    EXPECT_FALSE(PopulateView(nullptr, 0));
+    EXPECT_FALSE(PrefetchView(&local, sizeof local));
+    EXPECT_FALSE(PrefetchView(nullptr, 0));
 
-    // Once populated, reading every page takes (next to) no page faults.
-    ASSERT_TRUE(PopulateView(at(0), size));
-    rusage before{}, after{};
-    ::getrusage(RUSAGE_THREAD, &before);
-    const long sum = SumOfPages(view, size);
-    ::getrusage(RUSAGE_THREAD, &after);
-    EXPECT_EQ(sum, long('x') * long((size + 4095) / 4096));
-    EXPECT_LT(after.ru_minflt - before.ru_minflt, 4);
+    // A file that has left memory comes back without being touched.
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    if (ResidentPages(at(0), size) == (size + 4095) / 4096) {
+        GTEST_SKIP() << "the file system keeps the file in memory";
+    }
+    ASSERT_TRUE(PrefetchView(at(0), size));
+    // The reads run on their own; a generous bound, not a measure of speed.
+    for (int i = 0; i < 500 && ResidentPages(at(0), size) < (size + 4095) / 4096; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ResidentPages(at(0), size), (size + 4095) / 4096);
 
     EXPECT_TRUE(UnmapViewOfFile(at(0)));
-    EXPECT_FALSE(PopulateView(at(0), 1));
+    EXPECT_FALSE(PrefetchView(at(0), 1));
     EXPECT_TRUE(CloseHandle(mapping));
     EXPECT_TRUE(CloseHandle(file));
 }
