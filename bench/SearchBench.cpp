@@ -13,10 +13,13 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <span>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -247,6 +250,48 @@ BENCHMARK(BM_SearchWorkerFreshMapping)
     ->ArgName("matchCase")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same on a file that has left memory (dropped from the page cache before
+// each run): what the first search after copying a database costs, where the
+// worker's read-ahead decides the time. A copy of the corpus, whose pages the
+// corpus's own mapping would keep in memory. Reads the whole file from
+// storage each time, so it runs a few iterations only.
+void BM_SearchWorkerColdFile(benchmark::State& state) {
+    if (!Ready(state)) {
+        return;
+    }
+    const std::string path = TheCorpus().path + ".cold.PDB";
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !std::filesystem::copy_file(TheCorpus().path, path, error)) {
+        state.SkipWithError("the copy of the benchmark database could not be written");
+        return;
+    }
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const bool dropped = fd >= 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        state.ResumeTiming();
+        CPdbFile db;
+        if (!dropped || db.Open(plat::Widen(path)) != CPdbFile::Ok) {
+            state.SkipWithError("the benchmark database could not be dropped from memory or opened");
+            return;
+        }
+        FinalStatus final;
+        SearchEngine engine(db, plat::Hwnd(), final.Poster());
+        engine.searchText = plat::Widen(kPatterns[0]);
+        engine.SetWorkerPriority(plat::THREAD_PRIORITY_NORMAL);
+        engine.StartSearch(0);
+        final.Wait();
+        engine.StopSearch();
+        hits = engine.CopyResults().size();
+    }
+    Finish(state, hits);
+}
+BENCHMARK(BM_SearchWorkerColdFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # search-vs-ripgrep.sh [BUILD_DIR] — times `quillora-tool search` against
 # `rg -c -F` and `rg -c -F -i` on the same 256 MB database (13,107 entries of
-# 20 KB), five runs each, and prints the medians in seconds. The database is
-# written once with quillora-make and kept in $TMPDIR.
+# 20 KB), five runs each, and prints the medians in seconds: with the file in
+# memory, and (the "cold" rows) dropped from the page cache before each run.
+# The database is written once with quillora-make and kept in $TMPDIR.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -25,9 +26,13 @@ trap 'rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+cold=0
+# Drops the file's pages from the page cache (GNU dd; no privileges needed).
+evict() { dd if="$db" iflag=nocache count=0 status=none; }
 timeit() {
     for _ in $(seq "$runs"); do
         local start end
+        if [ "$cold" = 1 ]; then evict; fi
         start=$(date +%s.%N)
         "$@" >/dev/null
         end=$(date +%s.%N)
@@ -35,16 +40,17 @@ timeit() {
     done | median
 }
 
-printf '%-10s %-12s %10s %10s %8s\n' pattern mode quillora rg ratio
-for pattern in zanzibar seaside lantern; do
+printf '%-14s %-12s %10s %10s %8s\n' pattern mode quillora rg ratio
+for pattern in zanzibar seaside lantern "zanzibar cold"; do
+    [ "$pattern" = "zanzibar cold" ] && cold=1
     for mode in exact ignore-case; do
         if [ "$mode" = exact ]; then
-            q=$(timeit "$tool" search --json --match-case --max 65535 "$db" "$pattern")
-            r=$(timeit rg -c -F "$pattern" "$db")
+            q=$(timeit "$tool" search --json --match-case --max 65535 "$db" "${pattern% cold}")
+            r=$(timeit rg -c -F "${pattern% cold}" "$db")
         else
-            q=$(timeit "$tool" search --json --max 65535 "$db" "$pattern")
-            r=$(timeit rg -c -F -i "$pattern" "$db")
+            q=$(timeit "$tool" search --json --max 65535 "$db" "${pattern% cold}")
+            r=$(timeit rg -c -F -i "${pattern% cold}" "$db")
         fi
-        printf '%-10s %-12s %10.3f %10.3f %8.2f\n' "$pattern" "$mode" "$q" "$r" "$(echo "$q / $r" | bc -l)"
+        printf '%-14s %-12s %10.3f %10.3f %8.2f\n' "$pattern" "$mode" "$q" "$r" "$(echo "$q / $r" | bc -l)"
     done
 done

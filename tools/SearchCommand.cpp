@@ -111,16 +111,63 @@ bool RunSearch(const CPdbFile& db, const std::u16string& text, bool matchCase, s
     return true;
 }
 
+// A JSON string of valid UTF-8 (what Utf16ToUtf8 gives), escaped as the
+// library escapes it. The library's writer goes a character at a time, which
+// for thousands of hits costs more than the search.
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(text, from, i - from);
+        from = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default: {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        }
+    }
+    out.append(text, from);
+    out += '"';
+}
+
 // Written as it goes: a tree of thousands of hits costs more than the search.
 std::string SearchJson(const CPdbFile& db, const SearchRun& run) {
-    std::string out = R"({"status":)" + std::to_string(run.status) + R"(,"statusText":)" +
-                      json(plat::Utf16ToUtf8(StatusText(run.status))).dump() + R"(,"hits":[)";
+    std::string out = R"({"status":)" + std::to_string(run.status) + R"(,"statusText":)";
+    AppendJsonString(out, plat::Utf16ToUtf8(StatusText(run.status)));
+    out += R"(,"hits":[)";
     const char* separator = "";
     for (std::uint32_t record : run.hits) {
         out += separator;
         out += R"({"record":)" + std::to_string(record) + R"(,"title":)";
-        out += json(plat::Utf16ToUtf8(db.GetRecordTitle(record)))
-                   .dump(-1, ' ', false, json::error_handler_t::replace);
+        AppendJsonString(out, plat::Utf16ToUtf8(db.GetRecordTitle(record)));
         out += '}';
         separator = ",";
     }

@@ -54,10 +54,10 @@ class SearchCommandTest : public ::testing::Test {
 protected:
     SearchCommandTest() : config("XDG_CONFIG_HOME", (dir.path() / "config").string()) {
         ContentBuilder b;
-        const std::uint16_t leaf = b.AddCategory(authoring::kNone, "Cafes");           // 0
-        b.AddEntry(leaf, "Harbour Cafe", 1, Text("a cafe by the water"));              // 1
-        b.AddEntry(leaf, "Say \"Caf\xC3\xA9\" \\ Tab\there", 1, Text("CAFE society")); // 2
-        b.AddEntry(leaf, "Tea Room", 1, Text("scones"));                               // 3
+        const std::uint16_t leaf = b.AddCategory(authoring::kNone, "Cafes");               // 0
+        b.AddEntry(leaf, "Harbour Cafe", 1, Text("a cafe by the water"));                  // 1
+        b.AddEntry(leaf, "Say \"Caf\xC3\xA9\" \\ Tab\there\x01", 1, Text("CAFE society")); // 2
+        b.AddEntry(leaf, "Tea Room", 1, Text("scones"));                                   // 3
         for (int i = 0; i < 3; ++i) {
             b.AddEntry(leaf, "Cafe " + std::to_string(i), 1, Text("more cafe")); // 4, 5, 6
         }
@@ -104,7 +104,7 @@ TEST_F(SearchCommandTest, PrintsStatusAndHitsWithTheirTitles) {
     // Titles with quotes, a backslash, a tab and UTF-8 come back whole.
     const json doc = json::parse(RunTool({"search", "--json", path, "society"}).out);
     ASSERT_EQ(doc["hits"].size(), 1u);
-    EXPECT_EQ(doc["hits"][0]["title"], "Say \"Caf\xC3\xA9\" \\ Tab\there");
+    EXPECT_EQ(doc["hits"][0]["title"], "Say \"Caf\xC3\xA9\" \\ Tab\there\x01");
 
     EXPECT_EQ(RunTool({"search", path, "scones"}).out, "Search Complete\n3  Tea Room\n");
 }
