@@ -2,7 +2,7 @@
 // (title bar with "ok", menu bar 145), written as controls-<kind>-<dpi>.png
 // at 96 and 192 dpi. The screen profile is switched in this process: every
 // window, font and bitmap is made again after the switch, nothing is kept
-// from the previous profile.
+// from the previous profile (the content's kept scale is forgotten too).
 #include "app/MainWnd.h"
 #include "app/Program.h"
 #include "content/BitmapCtrl.h"
@@ -409,7 +409,7 @@ private:
         if (row < 0 || std::size_t(row) >= kTitles.size() || !(info->item.mask & LVIF_TEXT))
             return true;
         if (info->item.iSubItem == 0) {
-            number = std::u16string(Widen(std::to_string(row + 1)));
+            number = Widen(std::to_string(row + 1));
             info->item.pszText = number.data();
         } else {
             info->item.pszText = const_cast<char16_t*>(kTitles[std::size_t(row)]);
