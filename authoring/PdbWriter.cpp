@@ -208,7 +208,7 @@ Bytes PlainTextRecord(const std::string& text) {
     return out;
 }
 
-Bytes LogFontBytes(const FontSpec& font) {
+Bytes LogFontBytes(const FontEntry& font) {
     Bytes out;
     out.reserve(kLogFontSize);
     PutLe32(out, font.height);
@@ -233,7 +233,7 @@ Bytes LogFontBytes(const FontSpec& font) {
     return out;
 }
 
-Bytes FontTableRecord(const std::vector<FontSpec>& fonts) {
+Bytes FontTableRecord(const std::vector<FontEntry>& fonts) {
     std::size_t count = fonts.size() > 255 ? 255 : fonts.size();
     Bytes out;
     out.reserve(1 + kLogFontSize * count);

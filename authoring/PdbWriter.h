@@ -71,7 +71,7 @@ Bytes EntryRecord(std::uint16_t parent, std::uint16_t next, const std::string& t
 Bytes PlainTextRecord(const std::string& text);
 
 // One LOGFONTW entry of the font table (little-endian, 92 bytes).
-struct FontSpec {
+struct FontEntry {
     std::int32_t height = -12;
     std::int32_t weight = 400;
     std::uint8_t italic = 0;
@@ -80,9 +80,9 @@ struct FontSpec {
     std::uint8_t quality = 0;
     std::u16string face = u"Tahoma";
 };
-Bytes LogFontBytes(const FontSpec& font);
+Bytes LogFontBytes(const FontEntry& font);
 // Font table record: count byte, then 92 bytes per font.
-Bytes FontTableRecord(const std::vector<FontSpec>& fonts);
+Bytes FontTableRecord(const std::vector<FontEntry>& fonts);
 
 // Builds a content database by tree: categories and entries are linked
 // (parent, next, first child) when Build runs, in the order they were added.

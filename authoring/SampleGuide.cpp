@@ -22,18 +22,18 @@ enum Font : std::uint8_t {
     SingleByte = 6, // character set 1: every byte is one character
 };
 
-std::vector<FontSpec> Fonts() {
-    auto spec = [](std::int32_t height, std::int32_t weight, std::u16string face) {
-        FontSpec f;
+std::vector<FontEntry> Fonts() {
+    auto font = [](std::int32_t height, std::int32_t weight, std::u16string face) {
+        FontEntry f;
         f.height = height;
         f.weight = weight;
         f.face = std::move(face);
         return f;
     };
-    std::vector<FontSpec> fonts = {
-        spec(-12, 400, u"Tahoma"),      spec(-17, 700, u"Tahoma"), spec(-11, 400, u"HL Palm"),
-        spec(-11, 400, u"Courier New"), spec(-12, 700, u"Tahoma"), spec(-12, 400, u"Tahoma"),
-        spec(-12, 400, u"Courier New"),
+    std::vector<FontEntry> fonts = {
+        font(-12, 400, u"Tahoma"),      font(-17, 700, u"Tahoma"), font(-11, 400, u"HL Palm"),
+        font(-11, 400, u"Courier New"), font(-12, 700, u"Tahoma"), font(-12, 400, u"Tahoma"),
+        font(-12, 400, u"Courier New"),
     };
     fonts[Note].italic = 1;
     fonts[SingleByte].charSet = 1;

@@ -169,9 +169,9 @@ Record SyntheticDatabase::MakeRecord(std::size_t index) const {
         record.bytes = EntryRecord(LeafIndex(leaf), last ? kNone : std::uint16_t(index + 1), title,
                                    markup.Count(), markup.Bytes());
     } else if (index == fontTableIndex) {
-        FontSpec body;
+        FontEntry body;
         body.height = -12;
-        FontSpec bold = body;
+        FontEntry bold = body;
         bold.weight = 700;
         bold.height = -14;
         record.kind = 0;

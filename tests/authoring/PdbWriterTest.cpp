@@ -152,7 +152,7 @@ TEST(PdbWriter, EntryBodyTooLongForTheTitleOffsetCarriesTheTitleAsAHiddenParagra
 }
 
 TEST(PdbWriter, LogFontLayoutIsLittleEndianWithANulTerminatedFace) {
-    authoring::FontSpec font;
+    authoring::FontEntry font;
     font.height = -12;
     font.weight = 700;
     font.italic = 1;
@@ -179,7 +179,7 @@ TEST(PdbWriter, LogFontLayoutIsLittleEndianWithANulTerminatedFace) {
     EXPECT_EQ(b[28 + 2 * 30], 'F');
     EXPECT_EQ(b[28 + 2 * 31], 0) << "a long face keeps its terminator";
 
-    Bytes table = authoring::FontTableRecord({authoring::FontSpec{}, font});
+    Bytes table = authoring::FontTableRecord({authoring::FontEntry{}, font});
     ASSERT_EQ(table.size(), 1u + 2 * 92);
     EXPECT_EQ(table[0], 2);
     EXPECT_EQ(Bytes(table.begin() + 93, table.end()), b);

@@ -37,7 +37,7 @@ LOGFONTW Described(const CachedFont* font) {
     return lf;
 }
 
-std::vector<BYTE> Record(const std::vector<authoring::FontSpec>& fonts) {
+std::vector<BYTE> Record(const std::vector<authoring::FontEntry>& fonts) {
     const authoring::Bytes bytes = authoring::FontTableRecord(fonts);
     return std::vector<BYTE>(bytes.begin(), bytes.end());
 }

@@ -62,7 +62,7 @@ struct ScreenLog {
     plat::Hwnd menuBar;
 };
 
-struct ScreenSpec {
+struct ScreenSetup {
     plat::UINT menuBarId = 145;
     plat::DWORD initFlags = plat::SHIDIF_SIPDOWN | plat::SHIDIF_SIZEDLGFULLSCREEN | plat::SHIDIF_DONEBUTTON;
     const char16_t* title = u"Harbourton";
@@ -78,9 +78,9 @@ inline ScreenLog& Log(plat::Hwnd h) {
     return Logs()[h.value];
 }
 
-inline ScreenSpec*& PendingSpec() {
-    static ScreenSpec* spec = nullptr;
-    return spec;
+inline ScreenSetup*& PendingSetup() {
+    static ScreenSetup* setup = nullptr;
+    return setup;
 }
 
 inline plat::LONG_PTR ScreenProc(plat::Hwnd h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
@@ -89,23 +89,23 @@ inline plat::LONG_PTR ScreenProc(plat::Hwnd h, plat::UINT m, plat::WPARAM w, pla
     log.messages.push_back(m);
     switch (m) {
     case WM_INITDIALOG: {
-        const ScreenSpec spec = *PendingSpec();
+        const ScreenSetup setup = *PendingSetup();
         GetClientRect(h, &log.initialClient);
         SHMENUBARINFO mb;
         mb.hwndParent = h;
-        mb.nToolBarId = spec.menuBarId;
+        mb.nToolBarId = setup.menuBarId;
         if (SHCreateMenuBar(&mb))
             log.menuBar = mb.hwndMB;
         SHINITDLGINFO init;
         init.dwMask = SHIDIM_FLAGS;
         init.hDlg = h;
-        init.dwFlags = spec.initFlags;
+        init.dwFlags = setup.initFlags;
         const std::size_t before = log.messages.size();
         SHInitDialog(&init);
         for (std::size_t i = before; i < log.messages.size(); ++i)
             log.sizedDuringInit |= log.messages[i] == WM_SIZE;
-        SetWindowTextW(h, spec.title);
-        if (spec.overrideBack && log.menuBar)
+        SetWindowTextW(h, setup.title);
+        if (setup.overrideBack && log.menuBar)
             SendMessageW(log.menuBar, SHCMBM_OVERRIDEKEY, VK_TBACK, 0x30003);
         return TRUE;
     }
@@ -145,18 +145,18 @@ protected:
         UiTest::TearDown();
     }
 
-    plat::Hwnd OpenScreen(ScreenSpec spec = {}, plat::Hwnd owner = {}) {
+    plat::Hwnd OpenScreen(ScreenSetup setup = {}, plat::Hwnd owner = {}) {
         using namespace plat;
         DialogTemplate t;
         t.style = WS_POPUP | WS_BORDER | DS_SETFONT | WS_VISIBLE;
         t.cx = 139;
         t.cy = 131;
         t.pointSize = 10;
-        if (spec.withEdit)
+        if (setup.withEdit)
             t.items = {{1030, u"EDIT", u"", 5, 5, 100, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER}};
-        PendingSpec() = &spec;
+        PendingSetup() = &setup;
         const Hwnd h = CreateDialogIndirectParamW(Hinstance(), &t, owner, &ScreenProc, 0);
-        PendingSpec() = nullptr;
+        PendingSetup() = nullptr;
         plat::backends::PumpUntilIdle();
         return h;
     }

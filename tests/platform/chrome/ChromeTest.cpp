@@ -62,9 +62,9 @@ TEST_F(ChromeTest, FullScreenSizingHappensInsideInitialisationBetweenTheBars) {
 }
 
 TEST_F(ChromeTest, WithoutFullScreenTheDialogKeepsItsTemplateSize) {
-    ScreenSpec spec;
-    spec.initFlags = SHIDIF_SIPDOWN | SHIDIF_DONEBUTTON;
-    const Hwnd screen = OpenScreen(spec);
+    ScreenSetup setup;
+    setup.initFlags = SHIDIF_SIPDOWN | SHIDIF_DONEBUTTON;
+    const Hwnd screen = OpenScreen(setup);
     EXPECT_FALSE(Log(screen).sizedDuringInit);
     RECT wr;
     GetWindowRect(screen, &wr);
@@ -79,10 +79,10 @@ TEST_F(ChromeTest, TitleBarButtonsAnswerAsTheShellDoes) {
                  {SHIDIF_SIPDOWN | SHIDIF_SIZEDLGFULLSCREEN, TitleButton::Close}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.button));
-        ScreenSpec spec;
-        spec.initFlags = c.flags;
-        spec.withEdit = true;
-        const Hwnd screen = OpenScreen(spec);
+        ScreenSetup setup;
+        setup.initFlags = c.flags;
+        setup.withEdit = true;
+        const Hwnd screen = OpenScreen(setup);
         const Hwnd edit = GetDlgItem(screen, 1030);
         SetFocus(edit);
         RECT button;
@@ -112,11 +112,11 @@ TEST_F(ChromeTest, TitleBarButtonsAnswerAsTheShellDoes) {
 }
 
 TEST_F(ChromeTest, TitleFollowsTheCurrentScreen) {
-    ScreenSpec home;
+    ScreenSetup home;
     home.title = u"Home";
     home.initFlags = SHIDIF_SIPDOWN | SHIDIF_SIZEDLGFULLSCREEN;
     const Hwnd a = OpenScreen(home);
-    ScreenSpec list;
+    ScreenSetup list;
     list.title = u"List";
     const Hwnd b = OpenScreen(list);
     EXPECT_EQ(ShellCurrentScreen(), b);
@@ -177,9 +177,9 @@ TEST_F(ChromeTest, MenuBarButtonsSendCommandsAndDropDownTheirSubMenu) {
 }
 
 TEST_F(ChromeTest, ButtonStatesGreyHideAndChangeCommandAndText) {
-    ScreenSpec spec;
-    spec.menuBarId = 105;
-    const Hwnd screen = OpenScreen(spec);
+    ScreenSetup setup;
+    setup.menuBarId = 105;
+    const Hwnd screen = OpenScreen(setup);
     const Hwnd bar = Log(screen).menuBar;
     const RECT doneAt = ButtonRect(bar, 1);
     const RECT newAt = ButtonRect(bar, 1057);
@@ -245,16 +245,16 @@ TEST_F(ChromeTest, DamagedOrMissingMenuBarResourcesMakeNoBar) {
     MenuBarWords()[203] = {167, 1, 0xFFFE, 5, 4, 0x18, 19, 0, 0x0007}; // sub-menu beyond the menu
     for (UINT id : {200u, 201u, 202u, 999u}) {
         SCOPED_TRACE(id);
-        ScreenSpec spec;
-        spec.menuBarId = id;
-        const Hwnd screen = OpenScreen(spec);
+        ScreenSetup setup;
+        setup.menuBarId = id;
+        const Hwnd screen = OpenScreen(setup);
         EXPECT_FALSE(Log(screen).menuBar);
         EXPECT_FALSE(SHFindMenuBar(screen));
         DestroyWindow(screen);
     }
-    ScreenSpec spec;
-    spec.menuBarId = 203;
-    const Hwnd screen = OpenScreen(spec);
+    ScreenSetup setup;
+    setup.menuBarId = 203;
+    const Hwnd screen = OpenScreen(setup);
     const Hwnd bar = Log(screen).menuBar;
     ASSERT_TRUE(bar);
     EXPECT_EQ(SendMessageW(bar, SHCMBM_GETSUBMENU, 0, 5), 0) << "no drop-down rather than a wrong one";
@@ -271,9 +271,9 @@ TEST_F(ChromeTest, DamagedOrMissingMenuBarResourcesMakeNoBar) {
 }
 
 TEST_F(ChromeTest, BackKeyWithoutOverrideReachesTheScreenAndPostsTheReleaseHotKey) {
-    ScreenSpec spec;
-    spec.withEdit = true;
-    const Hwnd screen = OpenScreen(spec);
+    ScreenSetup setup;
+    setup.withEdit = true;
+    const Hwnd screen = OpenScreen(setup);
     SetFocus(GetDlgItem(screen, 1030));
     display->Then([] { Key(VK_ESCAPE); });
     MSG msg;
@@ -289,10 +289,10 @@ TEST_F(ChromeTest, BackKeyWithoutOverrideReachesTheScreenAndPostsTheReleaseHotKe
 }
 
 TEST_F(ChromeTest, BackKeyOverrideBecomesOneHotKeyAndErasesInTheTextBox) {
-    ScreenSpec spec;
-    spec.withEdit = true;
-    spec.overrideBack = true;
-    const Hwnd screen = OpenScreen(spec);
+    ScreenSetup setup;
+    setup.withEdit = true;
+    setup.overrideBack = true;
+    const Hwnd screen = OpenScreen(setup);
     const Hwnd edit = GetDlgItem(screen, 1030);
     SetWindowTextW(edit, u"cafe");
     SetFocus(edit);
@@ -334,9 +334,9 @@ TEST_F(ChromeTest, SteppingAsideSendsTheProgramToTheBackgroundUntilBroughtBack) 
 }
 
 TEST_F(ChromeTest, TapsOnTheBarsLeaveTheScreenActiveWithItsFocus) {
-    ScreenSpec spec;
-    spec.withEdit = true;
-    const Hwnd screen = OpenScreen(spec);
+    ScreenSetup setup;
+    setup.withEdit = true;
+    const Hwnd screen = OpenScreen(setup);
     const Hwnd edit = GetDlgItem(screen, 1030);
     SetFocus(edit);
     const Hwnd bar = Log(screen).menuBar;
@@ -402,9 +402,9 @@ TEST_F(ChromeTest, BackKeyReachesControlsMadeAfterTheScreenJoinedTheChrome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.overrideBack << " " << c.key << " " << Utf16ToUtf8(c.cls));
-        ScreenSpec spec;
-        spec.overrideBack = c.overrideBack;
-        const Hwnd screen = OpenScreen(spec);
+        ScreenSetup setup;
+        setup.overrideBack = c.overrideBack;
+        const Hwnd screen = OpenScreen(setup);
         const Hwnd late = uitest::Child(screen, 1077, 5, 5, 100, 14, WS_TABSTOP, c.cls);
         SetFocus(late);
         uitest::Recorder::Log().clear();
@@ -432,10 +432,10 @@ TEST_F(ChromeTest, BackKeyReachesControlsMadeAfterTheScreenJoinedTheChrome) {
 TEST_F(ChromeTest, BackKeyTakenByAnOpenMenuActsNoFurther) {
     for (bool overrideBack : {false, true}) {
         SCOPED_TRACE(overrideBack);
-        ScreenSpec spec;
-        spec.withEdit = true;
-        spec.overrideBack = overrideBack;
-        const Hwnd screen = OpenScreen(spec);
+        ScreenSetup setup;
+        setup.withEdit = true;
+        setup.overrideBack = overrideBack;
+        const Hwnd screen = OpenScreen(setup);
         const Hwnd edit = GetDlgItem(screen, 1030);
         SetWindowTextW(edit, u"cafe");
         SetFocus(edit);
