@@ -152,14 +152,7 @@ CMenuBar* BarOf(Hwnd hwnd) {
 }
 
 void RegisterMenuBarClass() {
-    WNDCLASSW probe;
-    if (GetClassInfoW(Hinstance(), kMenuBarClass, &probe))
-        return;
-    WNDCLASSW wc;
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hCursor = LoadCursorW(Hinstance(), IDC_ARROW);
-    wc.lpszClassName = kMenuBarClass.data();
-    RegisterClassW(&wc);
+    shell::RegisterBarClass(kMenuBarClass);
 }
 
 void CMenuBar::Layout() {

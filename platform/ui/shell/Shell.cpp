@@ -148,6 +148,17 @@ void ResetKeyWatch() {
     chooserCalls = 0;
 }
 
+void RegisterBarClass(std::u16string_view name) {
+    WNDCLASSW probe;
+    if (GetClassInfoW(Hinstance(), name, &probe))
+        return;
+    WNDCLASSW wc;
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.hCursor = LoadCursorW(Hinstance(), IDC_ARROW);
+    wc.lpszClassName = name.data();
+    RegisterClassW(&wc);
+}
+
 } // namespace shell
 
 void SetShellResources(ShellResources resources) {

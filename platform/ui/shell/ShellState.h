@@ -5,6 +5,7 @@
 #include "platform/ui/shell/Shell.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace plat::shell {
 
@@ -27,6 +28,8 @@ const ShellResources& Resources();
 void ChromeChanged();
 // Makes sure the title bar exists.
 void EnsureTitleBar();
+// Registers a bar's window class (arrow cursor, default procedure) once.
+void RegisterBarClass(std::u16string_view name);
 // Whether the menu bar of `screen`'s top-level window overrides the Back
 // key, and whether it wants the hot key.
 struct BackOverride {

@@ -49,14 +49,7 @@ void DrawCross(Hdc dc, const RECT& box, int thickness, COLORREF color) {
 }
 
 void RegisterTitleBarClass() {
-    WNDCLASSW probe;
-    if (GetClassInfoW(Hinstance(), kTitleBarClass, &probe))
-        return;
-    WNDCLASSW wc;
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hCursor = LoadCursorW(Hinstance(), IDC_ARROW);
-    wc.lpszClassName = kTitleBarClass.data();
-    RegisterClassW(&wc);
+    shell::RegisterBarClass(kTitleBarClass);
 }
 
 } // namespace
