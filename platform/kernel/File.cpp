@@ -18,9 +18,11 @@ namespace plat {
 
 namespace detail {
 
+// Never destroyed: a thread whose handle was closed may still be ending
+// (and looking itself up) while static destruction runs after main returns.
 HandleTable<KernelObjectTag, KernelObject>& KernelObjects() {
-    static HandleTable<KernelObjectTag, KernelObject> table;
-    return table;
+    static auto* table = new HandleTable<KernelObjectTag, KernelObject>;
+    return *table;
 }
 
 std::shared_ptr<KernelObject> KernelObjectGet(HANDLE h, KernelObject::Kind kind) {
@@ -55,9 +57,10 @@ public:
 };
 
 std::mutex viewLock;
+// Never destroyed, like the handle table: a worker may unmap after main returns.
 std::map<const void*, std::size_t>& Views() {
-    static std::map<const void*, std::size_t> views;
-    return views;
+    static auto* views = new std::map<const void*, std::size_t>;
+    return *views;
 }
 
 // The host path for a device path given in UTF-16; an embedded NUL cannot

@@ -10,9 +10,11 @@
 
 namespace plat::ui {
 
+// Never destroyed: a worker may still post its last message while static
+// destruction runs after main returns.
 WindowSystem& WindowSystem::Get() {
-    static WindowSystem instance;
-    return instance;
+    static auto* instance = new WindowSystem;
+    return *instance;
 }
 
 namespace {
