@@ -12,7 +12,7 @@
 #include "platform/gfx/GdiTypes.h"
 #include "platform/ui/DialogImpl.h"
 #include "platform/ui/MessageLoop.h"
-#include "platform/ui/shell/Shell.h"
+#include "platform/ui/chrome/Shell.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,9 @@
 #include "app/MessageBoxes.h"
 
-#include "content/ShowSystemError.h"
+#include "app/ShowSystemError.h"
+#include "content/Report.h"
 #include "platform/kernel/MessageBox.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/Window.h"
 #include "resources/StringTable.h"
 
@@ -25,6 +26,12 @@ int ShowFormattedMessage(UINT formatId, UINT captionId, std::u16string_view firs
     return MessageBoxW(GetActiveWindow(), text, res::LoadString(captionId), flags);
 }
 
-void WireSystemErrorOwner() {
+void WireErrorReporting() {
     SetSystemErrorOwner([] { return GetActiveWindow(); });
+    content::SetFailureReporter([](const content::FailureReport& report) {
+        if (report.kind == content::Failure::SystemCall)
+            ShowSystemError(report.code, report.text);
+        else
+            MessageBoxW(Hwnd(), report.text, res::LoadString(res::IDS_APP_NAME), MB_ICONEXCLAMATION);
+    });
 }

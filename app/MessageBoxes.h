@@ -14,6 +14,8 @@ int ShowFormattedMessage(plat::UINT formatId, plat::UINT captionId, std::u16stri
 int ShowFormattedMessage(plat::UINT formatId, plat::UINT captionId, std::u16string_view first,
                          std::u16string_view second, plat::UINT flags);
 
-// Points the drawing code's system error box (content/ShowSystemError.h) at
-// the active window.
-void WireSystemErrorOwner();
+// Points the system error box (app/ShowSystemError.h) at the active window
+// and installs the content engine's failure reporter: a picture that does
+// not decode gets an exclamation box, a refused drawing call the system
+// error box.
+void WireErrorReporting();

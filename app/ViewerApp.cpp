@@ -2,7 +2,7 @@
 
 #include "app/BaseDlg.h"
 #include "app/MessageBoxes.h"
-#include "app/Program.h"
+#include "app/Startup.h"
 #include "content/FontTable.h"
 #include "controls/HLCombo.h"
 #include "controls/HLListViewCtrl.h"
@@ -15,7 +15,7 @@
 #include "resources/StringTable.h"
 #include "screens/HomeDlg.h"
 #include "screens/IndexDlg.h"
-#include "screens/MainDlg.h"
+#include "screens/RecordListDlg.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -131,7 +131,7 @@ CViewerApp::CViewerApp() {
     CHLListViewCtrl::SetTitleSource(
         [](std::uint32_t record) { return HasApp() ? GetApp().GetRecordTitle(record) : std::u16string(); });
     CHLCombo::SetBitmapLoader([](int id) { return res::LoadBitmap(UINT(id)); });
-    WireSystemErrorOwner();
+    WireErrorReporting();
 }
 
 CViewerApp::~CViewerApp() {

@@ -3,14 +3,14 @@
 // JPEG decoding and nearest-neighbour resizing of screen-sized pictures.
 #include "authoring/Images.h"
 #include "content/Picture.h"
-#include "content/ScaleForScreen.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/LogFont.h"
+#include "platform/gfx/ScaleForScreen.h"
 #include "platform/gfx/Screen.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextOut.h"
 #include "tests/support/fonts/TestFonts.h"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // the plain reference loop, and the whole worker as the results screen runs it.
 // The database is written once to $TMPDIR and kept for later runs.
 #include "authoring/Synthetic.h"
-#include "platform/kernel/Text.h"
-#include "screens/RecordMatch.h"
-#include "screens/SearchEngine.h"
+#include "platform/kernel/Unicode.h"
+#include "search/RecordMatch.h"
+#include "search/SearchEngine.h"
 #include "store/PdbFile.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 // beside `find -iname 'hl_*.pdb'` plus mapping each candidate.
 #include "authoring/PdbWriter.h"
 #include "authoring/Synthetic.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "store/Discovery.h"
 #include "store/PdbFile.h"
 

@@ -7,9 +7,9 @@
 #include "content/GlyphLRBox.h"
 #include "content/GlyphWrappableBox.h"
 #include "content/Picture.h"
-#include "content/ScaleForScreen.h"
 #include "platform/gfx/Dc.h"
-#include "platform/kernel/Text.h"
+#include "platform/gfx/ScaleForScreen.h"
+#include "platform/kernel/Unicode.h"
 
 #include <array>
 #include <string_view>

@@ -1,12 +1,12 @@
 #include "content/FontTable.h"
 
-#include "content/ScaleForScreen.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/LogFont.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/ScaleForScreen.h"
+#include "platform/gfx/TextOut.h"
 #include "platform/kernel/Paths.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 
 #include <algorithm>
 #include <system_error>

@@ -3,7 +3,7 @@
 #include "content/FontTable.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Rect.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextOut.h"
 
 namespace Glyph {
 

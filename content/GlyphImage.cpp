@@ -1,7 +1,7 @@
 #include "content/GlyphImage.h"
 
 #include "content/Picture.h"
-#include "content/ShowSystemError.h"
+#include "content/Report.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Rect.h"
@@ -32,7 +32,8 @@ void Image::Draw(plat::Hdc dc, int x, int y, const plat::RECT& clip) {
         return;
     const plat::Hdc memory = plat::CreateCompatibleDC(dc);
     if (!memory) {
-        ShowSystemError(plat::GetLastError(), u"Glyphs::CreateCompatibleDC");
+        content::ReportFailure(
+            {content::Failure::SystemCall, plat::GetLastError(), u"Glyphs::CreateCompatibleDC"});
         return;
     }
     const plat::Hgdiobj previous = plat::SelectObject(memory, bitmap);

@@ -3,7 +3,7 @@
 #include "content/LinkHandler.h"
 #include "content/PhoneInfo.h"
 #include "platform/kernel/MessageBox.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "resources/StringTable.h"
 
 namespace Glyph {

@@ -1,9 +1,9 @@
 #include "content/LinkHandler.h"
 
 #include "content/PhoneInfo.h"
+#include "platform/desktop/Launcher.h"
 #include "platform/kernel/MessageBox.h"
-#include "platform/kernel/Text.h"
-#include "platform/shell/Launcher.h"
+#include "platform/kernel/Unicode.h"
 #include "resources/StringTable.h"
 
 #include <string>

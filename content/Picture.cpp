@@ -1,12 +1,11 @@
 #include "content/Picture.h"
 
-#include "content/ScaleForScreen.h"
+#include "content/Report.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
-#include "platform/kernel/MessageBox.h"
-#include "platform/kernel/Text.h"
-#include "resources/StringTable.h"
+#include "platform/gfx/ScaleForScreen.h"
+#include "platform/kernel/Unicode.h"
 
 #include <algorithm>
 #include <bit>
@@ -204,7 +203,7 @@ void LimitScans(j_common_ptr cinfo) {
 void ShowJpegError(const char* message) {
     std::u16string text = u"Couldn't read JPEG image from database.\n\n";
     text += plat::AnsiToUtf16(message);
-    plat::MessageBoxW(plat::Hwnd(), text, res::LoadString(res::IDS_APP_NAME), plat::MB_ICONEXCLAMATION);
+    content::ReportFailure({content::Failure::Picture, 0, text});
 }
 
 } // namespace

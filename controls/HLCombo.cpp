@@ -1,10 +1,10 @@
 #include "controls/HLCombo.h"
 
 #include "content/Picture.h"
-#include "content/ScaleForScreen.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
+#include "platform/gfx/ScaleForScreen.h"
 #include "platform/ui/controls/Static.h"
 #include "resources/Bitmaps.h"
 #include "resources/StringTable.h"

@@ -1,7 +1,7 @@
 #include "controls/HLListViewCtrl.h"
 
-#include "content/ScaleForScreen.h"
-#include "platform/kernel/Text.h"
+#include "platform/gfx/ScaleForScreen.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Paint.h"
 #include "resources/StringTable.h"

@@ -4,7 +4,7 @@
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Font.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextOut.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/controls/Static.h"
 

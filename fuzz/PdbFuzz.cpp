@@ -2,7 +2,7 @@
 // AppInfo strings, the name, every record's title, chain and the Index list.
 // Under AddressSanitizer any read outside the mapping ends the run.
 #include "platform/kernel/MessageBox.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "store/PdbFile.h"
 
 #include <cstddef>

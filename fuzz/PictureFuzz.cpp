@@ -4,9 +4,9 @@
 // 96 or 192 dpi screen; the rest is the record, in libFuzzer's allocation of
 // exactly its size, so that any read past it is caught.
 #include "content/Picture.h"
-#include "content/ScaleForScreen.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
+#include "platform/gfx/ScaleForScreen.h"
 #include "platform/gfx/Screen.h"
 #include "platform/kernel/MessageBox.h"
 

@@ -2,7 +2,7 @@
 // and the pattern length, the next bytes are the pattern, the rest the record.
 // The record is copied to a buffer of exactly its size so that any read past
 // its end is seen by AddressSanitizer.
-#include "screens/RecordMatch.h"
+#include "search/RecordMatch.h"
 
 #include <cstdint>
 #include <cstdlib>

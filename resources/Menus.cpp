@@ -1,7 +1,5 @@
 #include "resources/Menus.h"
 
-#include "platform/ui/Menu.h"
-
 namespace res {
 
 namespace {
@@ -20,27 +18,14 @@ constexpr plat::WORD kBar107[] = {0,      2,      0xFFFE, 1, 4,    0x10,  32837,
 
 } // namespace
 
-plat::Hmenu LoadMenu(plat::UINT id) {
-    if (id != 167)
-        return plat::Hmenu();
-    const plat::Hmenu bar = plat::CreateMenu();
-    const plat::Hmenu sub = plat::CreatePopupMenu();
-    struct Entry {
-        plat::UINT id;
-        const char16_t* text;
-    };
-    static constexpr Entry items[] = {
+std::optional<MenuResource> FindMenu(plat::UINT id) {
+    static constexpr MenuItem kMenu167[] = {
         {1005, u"Home"},   {1008, u"Index"},          {1037, u"Search"}, {32831, u"Refresh"},
         {40012, u"About"}, {32792, u"Beam Database"}, {0, nullptr},      {32796, u"Delete Database"},
         {0, nullptr},      {32790, u"Options"},       {40013, u"Exit"}};
-    for (const Entry& e : items) {
-        if (e.text)
-            plat::AppendMenuW(sub, plat::MF_STRING, e.id, e.text);
-        else
-            plat::AppendMenuW(sub, plat::MF_SEPARATOR, 0, nullptr);
-    }
-    plat::AppendMenuW(bar, plat::MF_POPUP, sub.value, u"Menu");
-    return bar;
+    if (id != 167)
+        return std::nullopt;
+    return MenuResource{u"Menu", kMenu167};
 }
 
 std::span<const plat::WORD> FindMenuBar(plat::UINT id) {

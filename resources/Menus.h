@@ -7,13 +7,27 @@
 
 #include "platform/Types.h"
 
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace res {
 
-// A new menu with menu 167's items as its sub-menu 0; null for other ids.
-// The caller destroys it.
-plat::Hmenu LoadMenu(plat::UINT id);
+// One item of a menu: a command and its text, or a separator (text null).
+struct MenuItem {
+    plat::UINT id;
+    const char16_t* text;
+};
+
+// A menu resource: one pop-up with its title and items, as data; the
+// window system makes the menu from it.
+struct MenuResource {
+    std::u16string_view title;
+    std::span<const MenuItem> items;
+};
+
+// Menu 167; nothing for other ids.
+std::optional<MenuResource> FindMenu(plat::UINT id);
 
 // The words of menu bar 102, 103, 104, 105, 107 or 145; empty for others.
 std::span<const plat::WORD> FindMenuBar(plat::UINT id);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/BaseDlg.h"
-#include "content/BitmapCtrl.h"
+#include "controls/BitmapCtrl.h"
 
 class CCoverDlg : public CBaseDlg {
 public:

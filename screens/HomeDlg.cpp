@@ -1,10 +1,10 @@
 #include "screens/HomeDlg.h"
 
-#include "app/Program.h"
+#include "app/Startup.h"
 #include "app/ViewerApp.h"
-#include "content/ScaleForScreen.h"
+#include "platform/gfx/ScaleForScreen.h"
 #include "platform/ui/Paint.h"
-#include "platform/ui/shell/Shell.h"
+#include "platform/ui/chrome/Shell.h"
 #include "resources/StringTable.h"
 #include "screens/CoverDlg.h"
 

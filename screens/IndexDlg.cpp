@@ -1,7 +1,7 @@
 #include "screens/IndexDlg.h"
 
 #include "app/ViewerApp.h"
-#include "content/ScaleForScreen.h"
+#include "platform/gfx/ScaleForScreen.h"
 #include "resources/StringTable.h"
 
 using namespace plat;

@@ -3,7 +3,7 @@
 #include "platform/kernel/Folder.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/Registry.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "store/PdbFile.h"
 
 #include <algorithm>

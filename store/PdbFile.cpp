@@ -2,7 +2,7 @@
 
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/MessageBox.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "store/BigEndian.h"
 
 #include <algorithm>

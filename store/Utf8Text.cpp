@@ -1,6 +1,6 @@
 #include "store/Utf8Text.h"
 
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 
 #include <algorithm>
 

@@ -1,20 +1,21 @@
 #include "tools/Demo.h"
 
+#include "app/Startup.h"
 #include "content/Picture.h"
 #include "platform/backends/Backend.h"
+#include "platform/desktop/Launcher.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Screen.h"
-#include "platform/kernel/Text.h"
-#include "platform/shell/Launcher.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/DialogImpl.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBoxWindow.h"
+#include "platform/ui/chrome/MenuBar.h"
+#include "platform/ui/chrome/Shell.h"
 #include "platform/ui/controls/CommonControls.h"
-#include "platform/ui/shell/MenuBar.h"
-#include "platform/ui/shell/Shell.h"
 #include "resources/Bitmaps.h"
 #include "resources/Menus.h"
 #include "resources/StringTable.h"
@@ -381,12 +382,7 @@ const DialogTemplate& DemoTemplate() {
 
 Hwnd OpenDemo(CMessageLoop& loop) {
     RegisterControlClasses();
-    SetShellResources({[](UINT id) {
-                           const std::span<const WORD> words = res::FindMenuBar(id);
-                           return std::vector<WORD>(words.begin(), words.end());
-                       },
-                       [](UINT id) { return res::LoadMenu(id); },
-                       [](UINT id) { return std::u16string(res::LoadString(id)); }});
+    InstallProgramResources();
     auto* dialog = new CDemoDlg(loop);
     const Hwnd hwnd = dialog->Create(Hwnd(), &kTemplate);
     if (!hwnd) {

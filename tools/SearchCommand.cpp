@@ -4,9 +4,9 @@
 // fonts; the settings only when --max is not given.
 #include "app/SettingsStore.h"
 #include "platform/kernel/Registry.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "resources/StringTable.h"
-#include "screens/SearchEngine.h"
+#include "search/SearchEngine.h"
 #include "store/PdbFile.h"
 #include "tools/Commands.h"
 #include "tools/StoreCommands.h"

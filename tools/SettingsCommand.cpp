@@ -5,7 +5,7 @@
 #include "app/SettingsStore.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Paths.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "tools/Commands.h"
 
 #include <iomanip>

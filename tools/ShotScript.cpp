@@ -1,18 +1,18 @@
 #include "tools/ShotScript.h"
 
-#include "app/ProgramSession.h"
+#include "app/HeadlessSession.h"
 #include "platform/backends/HeadlessDisplay.h"
+#include "platform/desktop/Launcher.h"
 #include "platform/gfx/Png.h"
 #include "platform/kernel/MessageBox.h"
-#include "platform/kernel/Text.h"
-#include "platform/shell/Launcher.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/Describe.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/chrome/MenuBar.h"
+#include "platform/ui/chrome/Shell.h"
 #include "platform/ui/controls/ListView.h"
-#include "platform/ui/shell/MenuBar.h"
-#include "platform/ui/shell/Shell.h"
 #include "tools/Demo.h"
 
 #include <algorithm>
@@ -448,7 +448,7 @@ ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostrea
     ShotResult result;
     {
         CMessageLoop loop;
-        std::optional<CProgramSession> program;
+        std::optional<CHeadlessSession> program;
         bool started = false;
         if (target == ShotTarget::Demo) {
             started = bool(OpenDemo(loop));

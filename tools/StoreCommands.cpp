@@ -2,7 +2,7 @@
 // and what discovery finds, as JSON or as readable text.
 #include "tools/StoreCommands.h"
 
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "resources/StringTable.h"
 #include "store/Discovery.h"
 #include "store/PdbFile.h"

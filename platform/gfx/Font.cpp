@@ -4,7 +4,7 @@
 #include "platform/gfx/FontEngine.h"
 #include "platform/gfx/LogFont.h"
 #include "platform/kernel/LastError.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 
 namespace plat {
 

@@ -11,7 +11,7 @@
 #include "platform/gfx/LogFont.h"
 #include "platform/gfx/Screen.h"
 #include "platform/kernel/LastError.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 
 namespace plat::gfx {
 

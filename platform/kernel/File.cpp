@@ -3,7 +3,7 @@
 #include "platform/kernel/Folder.h"
 #include "platform/kernel/KernelObjects.h"
 #include "platform/kernel/LastError.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 
 #include <cerrno>
 #include <fcntl.h>

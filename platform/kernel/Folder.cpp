@@ -2,7 +2,7 @@
 
 #include "platform/kernel/KernelObjects.h"
 #include "platform/kernel/Paths.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 
 #include <algorithm>
 #include <cerrno>

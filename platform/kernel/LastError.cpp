@@ -1,9 +1,9 @@
 #include "platform/kernel/LastError.h"
 
+#include "platform/kernel/Unicode.h"
+
 #include <cerrno>
 #include <cstring>
-
-#include "platform/kernel/Text.h"
 
 namespace plat {
 
@@ -11,9 +11,13 @@ namespace {
 thread_local DWORD lastError = 0;
 }
 
-DWORD GetLastError() { return lastError; }
+DWORD GetLastError() {
+    return lastError;
+}
 
-void SetLastError(DWORD code) { lastError = code; }
+void SetLastError(DWORD code) {
+    lastError = code;
+}
 
 DWORD SetLastErrorFromErrno() {
     lastError = DWORD(errno);

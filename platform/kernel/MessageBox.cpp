@@ -1,10 +1,10 @@
 #include "platform/kernel/MessageBox.h"
 
+#include "platform/kernel/Unicode.h"
+
 #include <cstdio>
 #include <mutex>
 #include <string>
-
-#include "platform/kernel/Text.h"
 
 namespace plat {
 
@@ -26,8 +26,8 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
 
 int DefaultMessageBoxAnswer(UINT flags) {
     static constexpr int kButtons[6][3] = {
-        {IDOK, IDOK, IDOK},          {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},     {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
+        {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
     };
     const UINT type = flags & MB_TYPEMASK;
     const UINT def = (flags & MB_DEFMASK) >> 8;

@@ -1,6 +1,6 @@
 #include "platform/kernel/RegFile.h"
 
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/ui/Describe.h"
 
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/WindowSystem.h"

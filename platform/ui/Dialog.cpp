@@ -3,7 +3,7 @@
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Screen.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextOut.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/ui/DialogState.h"
@@ -88,7 +88,9 @@ void SetDefaultFocus(Hwnd dialog) {
 
 } // namespace
 
-SIZE DialogBaseUnits(std::u16string_view, WORD pointSize) { return NominalBaseUnits(pointSize); }
+SIZE DialogBaseUnits(std::u16string_view, WORD pointSize) {
+    return NominalBaseUnits(pointSize);
+}
 
 RECT DialogUnitsToPixels(const RECT& units, SIZE base) {
     auto mx = [&](LONG v) { return LONG((std::int64_t(v) * base.cx + 2) / 4); };

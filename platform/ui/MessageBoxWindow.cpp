@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextOut.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/WindowSystem.h"
 

@@ -1,7 +1,7 @@
 #include "platform/ui/Messages.h"
 
 #include "platform/kernel/LastError.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/WindowSystem.h"
 

@@ -4,7 +4,7 @@
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Screen.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextOut.h"
 #include "platform/kernel/LastError.h"
 #include "platform/ui/WindowSystem.h"
 

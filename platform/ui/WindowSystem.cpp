@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Screen.h"
 #include "platform/kernel/LastError.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/DialogState.h"
 
 #include <algorithm>

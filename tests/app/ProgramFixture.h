@@ -5,13 +5,13 @@
 #pragma once
 
 #include "app/BaseDlg.h"
-#include "app/ProgramSession.h"
+#include "app/HeadlessSession.h"
 #include "app/ViewerApp.h"
 #include "authoring/Images.h"
 #include "authoring/PdbWriter.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/Menu.h"
-#include "platform/ui/shell/MenuBar.h"
+#include "platform/ui/chrome/MenuBar.h"
 #include "tests/platform/ui/UiFixture.h"
 
 #include <filesystem>
@@ -70,7 +70,7 @@ protected:
 
     void Start() {
         loop = std::make_unique<plat::CMessageLoop>();
-        session = std::make_unique<CProgramSession>(*loop);
+        session = std::make_unique<CHeadlessSession>(*loop);
         ASSERT_TRUE(session->Started());
         plat::backends::PumpUntilIdle();
     }
@@ -107,7 +107,7 @@ protected:
     testing_support::TempDir dir;
     testing_support::ScopedEnv config, data, runtime, programFiles, documents, media;
     std::unique_ptr<plat::CMessageLoop> loop;
-    std::unique_ptr<CProgramSession> session;
+    std::unique_ptr<CHeadlessSession> session;
 };
 
 } // namespace programtest

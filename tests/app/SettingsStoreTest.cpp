@@ -1,7 +1,7 @@
 #include "app/SettingsStore.h"
 
 #include "platform/kernel/Paths.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "tests/support/TempDir.h"
 
 #include <fstream>

@@ -1,12 +1,12 @@
 // The application object through the running program: start-up, database
 // switches and their failures, the database menu, the layering Back follows,
 // the exit behaviour and storage-card notices.
-#include "app/Program.h"
+#include "app/Startup.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/shell/ChangeNotify.h"
+#include "platform/ui/chrome/ChangeNotify.h"
 #include "screens/HomeDlg.h"
 #include "screens/IndexDlg.h"
-#include "screens/MainDlg.h"
+#include "screens/RecordListDlg.h"
 #include "tests/app/ProgramFixture.h"
 
 #include <gmock/gmock.h>

@@ -3,15 +3,14 @@
 #include "content/FontTable.h"
 
 #include "authoring/PdbWriter.h"
-#include "content/ScaleForScreen.h"
-#include "content/ShowSystemError.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/LogFont.h"
+#include "platform/gfx/ScaleForScreen.h"
 #include "platform/gfx/Screen.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextOut.h"
 #include "platform/kernel/LastError.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/fonts/TestFonts.h"
 
@@ -52,27 +51,6 @@ FontViewOptions Adjust(LONG height, const char16_t* face = u"", BYTE charSet = 0
 }
 
 } // namespace
-
-TEST(ScaleForScreen, RoundsHalfAwayPerAxis) {
-    UseScreen("240x320@96");
-    EXPECT_EQ(ScaleForScreen(17), 17);
-    EXPECT_EQ(ScaleForScreen(-12, ScreenAxis::Horizontal), -12);
-    ForgetScreenDpi();
-    setenv("QUILLORA_SCREEN", "480x640@192", 1);
-    ReloadScreenProfile();
-    struct Case {
-        int v, expected;
-    };
-    for (const Case c : {Case{17, 34}, Case{-3, -6}, Case{0, 0}, Case{19, 38}})
-        EXPECT_EQ(ScaleForScreen(c.v), c.expected) << c.v;
-    // The dpi is read once: a later change of the screen is not seen.
-    setenv("QUILLORA_SCREEN", "240x320@96", 1);
-    ReloadScreenProfile();
-    EXPECT_EQ(ScaleForScreen(17), 34);
-    for (const auto& [a, b, c, expected] : std::vector<std::tuple<int, int, int, int>>{
-             {34, 96, 192, 17}, {-35, 96, 192, -18}, {5, 120, 96, 6}, {7, 1, 0, 0}})
-        EXPECT_EQ(scale(a, b, c), expected);
-}
 
 TEST(FontTable, BuiltInFontTwoIs38PixelsAt192Dpi) {
     UseScreen("480x640@192");
@@ -191,16 +169,4 @@ TEST(FontTable, FontFilesFolderIsAddedAndRemoved) {
     InstallFontFiles(FontFiles::Remove, dir.path() / "Fonts");
     EXPECT_FALSE(RemoveFontResourceW(font.c_str())); // already removed by the folder walk
     InstallFontFiles(FontFiles::Add, dir.path() / "missing");
-}
-
-TEST(ShowSystemError, ContextBlankLineAndSystemText) {
-    testing_support::MessageBoxRecorder boxes;
-    ShowSystemError(ERROR_NOT_ENOUGH_MEMORY, u"GlyphWnd::CreateCompatibleDC");
-    ShowSystemError(4000, u"Glyphs::CreateCompatibleDC");
-    ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].text,
-              u"GlyphWnd::CreateCompatibleDC\n\n" + *SystemErrorText(ERROR_NOT_ENOUGH_MEMORY));
-    EXPECT_EQ(boxes.boxes[0].caption, u"Quillora");
-    EXPECT_EQ(boxes.boxes[0].flags, 0x10u);
-    EXPECT_EQ(boxes.boxes[1].text, u"Glyphs::CreateCompatibleDC\n\n");
 }

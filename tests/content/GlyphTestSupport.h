@@ -10,10 +10,10 @@
 #include "content/GlyphLRBox.h"
 #include "content/GlyphWrappableBox.h"
 #include "content/LinkHandler.h"
-#include "content/ScaleForScreen.h"
 #include "platform/gfx/Rect.h"
+#include "platform/gfx/ScaleForScreen.h"
 #include "platform/gfx/Screen.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "tests/support/fonts/TestFonts.h"
 
 #include <cstdlib>

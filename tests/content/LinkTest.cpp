@@ -3,7 +3,7 @@
 #include "content/Link.h"
 
 #include "content/PhoneInfo.h"
-#include "platform/shell/Launcher.h"
+#include "platform/desktop/Launcher.h"
 #include "tests/content/GlyphTestSupport.h"
 #include "tests/support/TempDir.h"
 

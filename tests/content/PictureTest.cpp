@@ -3,10 +3,11 @@
 #include "content/Picture.h"
 
 #include "authoring/Images.h"
-#include "content/ScaleForScreen.h"
+#include "content/Report.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
+#include "platform/gfx/ScaleForScreen.h"
 #include "platform/gfx/Screen.h"
 #include "tests/support/TempDir.h"
 
@@ -22,6 +23,15 @@ using authoring::Image;
 using authoring::Rgb;
 
 namespace {
+
+// The decode failures the engine reports (the application turns them into boxes).
+struct ReportRecorder {
+    ReportRecorder() {
+        content::SetFailureReporter([this](const content::FailureReport& r) { texts.emplace_back(r.text); });
+    }
+    ~ReportRecorder() { content::SetFailureReporter(nullptr); }
+    std::vector<std::u16string> texts;
+};
 
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kBlue{0, 0, 255};
@@ -177,23 +187,21 @@ TEST(Picture, JpegFailuresShowOneBoxAndKeepThePicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing_support::MessageBoxRecorder boxes;
+        ReportRecorder boxes;
         EXPECT_FALSE(Decode(p, c.bytes));
-        ASSERT_EQ(boxes.boxes.size(), 1u);
+        ASSERT_EQ(boxes.texts.size(), 1u);
         const std::u16string prefix = u"Couldn't read JPEG image from database.\n\n";
-        EXPECT_EQ(boxes.boxes[0].text.substr(0, prefix.size()), prefix);
-        EXPECT_GT(boxes.boxes[0].text.size(), prefix.size());
+        EXPECT_EQ(boxes.texts[0].substr(0, prefix.size()), prefix);
+        EXPECT_GT(boxes.texts[0].size(), prefix.size());
         if (c.message) {
-            EXPECT_EQ(boxes.boxes[0].text, prefix + c.message);
+            EXPECT_EQ(boxes.texts[0], prefix + c.message);
         }
-        EXPECT_EQ(boxes.boxes[0].caption, u"Quillora");
-        EXPECT_EQ(boxes.boxes[0].flags, 0x30u);
         EXPECT_EQ(p.Header(), before);
     }
-    testing_support::MessageBoxRecorder boxes;
+    ReportRecorder boxes;
     Picture empty;
     EXPECT_FALSE(empty.LoadJpeg(nullptr, 0));
-    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(empty.Empty());
 }
 
@@ -201,10 +209,10 @@ TEST(Picture, TruncatedJpegStillDecodes) {
     UseScreen("240x320@96");
     auto jpeg = authoring::EncodeJpeg(Halves());
     jpeg.resize(jpeg.size() * 2 / 3);
-    testing_support::MessageBoxRecorder boxes;
+    ReportRecorder boxes;
     Picture p;
     EXPECT_TRUE(Decode(p, jpeg));
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(p.Width(), 100);
 }
 

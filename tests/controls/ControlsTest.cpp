@@ -1,7 +1,6 @@
 #include "authoring/Images.h"
-#include "content/BitmapCtrl.h"
 #include "content/FontTable.h"
-#include "content/ScaleForScreen.h"
+#include "controls/BitmapCtrl.h"
 #include "controls/HLCombo.h"
 #include "controls/HLListViewCtrl.h"
 #include "controls/HLStatic.h"
@@ -9,10 +8,11 @@
 #include "platform/backends/HeadlessDisplay.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/ScaleForScreen.h"
 #include "platform/kernel/Sync.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/Paint.h"
-#include "tests/platform/controls/ControlsFixture.h"
+#include "tests/platform/ui/controls/ControlsFixture.h"
 
 #include <gtest/gtest.h>
 #include <numeric>

@@ -2,6 +2,7 @@
 // dialog with every control, of classes the platform has; menu bar word
 // arrays are whole and point at menus and strings that exist; the bitmaps
 // have their sizes, fit their statics and stay sharp.
+#include "app/Startup.h"
 #include "platform/backends/HeadlessDisplay.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
@@ -105,7 +106,7 @@ TEST(MenuBarResources, WordArraysAreWholeAndPointAtWhatExists) {
         const WORD menuId = words[0];
         const std::size_t count = words[1];
         ASSERT_EQ(words.size(), 2 + 7 * count);
-        const Hmenu menu = menuId ? res::LoadMenu(menuId) : Hmenu();
+        const Hmenu menu = menuId ? LoadMenuResource(menuId) : Hmenu();
         EXPECT_EQ(menuId != 0, bool(menu));
         std::set<WORD> commands;
         for (std::size_t b = 0; b < count; ++b) {
@@ -130,7 +131,7 @@ TEST(MenuBarResources, WordArraysAreWholeAndPointAtWhatExists) {
 }
 
 TEST(MenuResources, Menu167HoldsTheCommandsInOrder) {
-    const Hmenu menu = res::LoadMenu(167);
+    const Hmenu menu = LoadMenuResource(167);
     ASSERT_TRUE(menu);
     const Hmenu sub = GetSubMenu(menu, 0);
     ASSERT_TRUE(sub);
@@ -143,7 +144,7 @@ TEST(MenuResources, Menu167HoldsTheCommandsInOrder) {
             EXPECT_EQ(GetMenuItemID(sub, i), expected[i]) << i;
     }
     DestroyMenu(menu);
-    EXPECT_FALSE(res::LoadMenu(168));
+    EXPECT_FALSE(LoadMenuResource(168));
 }
 
 TEST(BitmapResources, SizesFollowHowEachIsShown) {

@@ -1,6 +1,6 @@
 #include "resources/StringTable.h"
 
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 
 #include <gtest/gtest.h>
 

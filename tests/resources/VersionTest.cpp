@@ -1,6 +1,6 @@
 #include "resources/Version.h"
 
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 
 #include <gtest/gtest.h>
 

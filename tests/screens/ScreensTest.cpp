@@ -2,12 +2,12 @@
 // program: paging, titles, the three chooser levels, back requests and the
 // ways the cover is dismissed.
 #include "platform/backends/HeadlessDisplay.h"
-#include "platform/ui/shell/ChangeNotify.h"
-#include "platform/ui/shell/Shell.h"
+#include "platform/ui/chrome/ChangeNotify.h"
+#include "platform/ui/chrome/Shell.h"
 #include "screens/CoverDlg.h"
 #include "screens/HomeDlg.h"
 #include "screens/IndexDlg.h"
-#include "screens/MainDlg.h"
+#include "screens/RecordListDlg.h"
 #include "tests/app/ProgramFixture.h"
 
 using namespace plat;

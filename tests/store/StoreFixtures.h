@@ -3,7 +3,7 @@
 #pragma once
 
 #include "authoring/PdbWriter.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "tests/support/TempDir.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Screen.h"
-#include "platform/gfx/Text.h"
-#include "platform/kernel/Text.h"
+#include "platform/gfx/TextOut.h"
+#include "platform/kernel/Unicode.h"
 
 #include <cstdio>
 

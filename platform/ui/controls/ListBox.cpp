@@ -2,8 +2,8 @@
 
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
-#include "platform/gfx/Text.h"
-#include "platform/kernel/Text.h"
+#include "platform/gfx/TextOut.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/controls/ControlData.h"

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Draw.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/controls/ControlData.h"

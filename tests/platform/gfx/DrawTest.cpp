@@ -8,7 +8,7 @@
 #include "platform/gfx/Png.h"
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/Screen.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextOut.h"
 #include "platform/kernel/LastError.h"
 #include "tests/support/TempDir.h"
 

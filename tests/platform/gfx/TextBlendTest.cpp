@@ -6,7 +6,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/FontEngine.h"
 #include "platform/gfx/LogFont.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextOut.h"
 #include "tests/support/fonts/TestFonts.h"
 
 #include <cstdint>

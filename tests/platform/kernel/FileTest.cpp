@@ -1,7 +1,7 @@
 #include "platform/kernel/File.h"
 
 #include "platform/kernel/LastError.h"
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>

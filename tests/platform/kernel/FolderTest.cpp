@@ -1,6 +1,6 @@
 #include "platform/kernel/Folder.h"
 
-#include "platform/kernel/Text.h"
+#include "platform/kernel/Unicode.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,129 @@
+#include "app/Startup.h"
+
+#include "app/MainWnd.h"
+#include "app/ViewerApp.h"
+#include "controls/ReflectorWnd.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Unicode.h"
+#include "platform/ui/AppModule.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/chrome/SingleInstance.h"
+#include "platform/ui/controls/CommonControls.h"
+#include "resources/Menus.h"
+#include "resources/StringTable.h"
+#include "screens/HomeDlg.h"
+
+#include <string>
+
+using namespace plat;
+
+bool spvMode = false;
+
+namespace {
+
+Hwnd mainWindow;
+
+// Never destroyed: a second copy finds this one by its window until the
+// process ends.
+CMainWnd* mainWnd = nullptr;
+
+} // namespace
+
+bool IsSpvExecutableName(std::u16string_view path) {
+    const std::size_t cut = path.find_last_of(u"\\/");
+    const std::u16string_view name = cut == std::u16string_view::npos ? path : path.substr(cut + 1);
+    return EqualsIgnoreCase(name, u"Quillora.spv.exe");
+}
+
+Hwnd GetMainWindow() {
+    return mainWindow;
+}
+
+void SetMainWindow(Hwnd hwnd) {
+    mainWindow = hwnd;
+}
+
+Hmenu LoadMenuResource(UINT id) {
+    const auto resource = res::FindMenu(id);
+    if (!resource)
+        return Hmenu();
+    const Hmenu bar = CreateMenu();
+    const Hmenu sub = CreatePopupMenu();
+    for (const res::MenuItem& item : resource->items) {
+        if (item.text)
+            AppendMenuW(sub, MF_STRING, item.id, item.text);
+        else
+            AppendMenuW(sub, MF_SEPARATOR, 0, nullptr);
+    }
+    AppendMenuW(bar, MF_POPUP, sub.value, std::u16string(resource->title).c_str());
+    return bar;
+}
+
+void InstallProgramResources() {
+    ShellResources resources;
+    resources.menuBar = [](UINT id) {
+        const auto words = res::FindMenuBar(id);
+        return std::vector<WORD>(words.begin(), words.end());
+    };
+    resources.loadMenu = LoadMenuResource;
+    resources.loadString = [](UINT id) { return std::u16string(res::LoadString(id)); };
+    SetShellResources(std::move(resources));
+}
+
+bool CheckSingleInstance() {
+    static HANDLE instanceMutex;
+    const CSingleInstance::Result r = CSingleInstance::Check({});
+    if (r.outcome != CSingleInstance::Outcome::OnlyCopy)
+        return false;
+    instanceMutex = r.mutex;
+    return true;
+}
+
+int Run() {
+    const Hcursor previous = SetCursor(LoadCursorW(Hinstance(), IDC_WAIT));
+    CMessageLoop loop;
+    Module().AddMessageLoop(&loop);
+
+    int result = 0;
+    if (!mainWnd)
+        mainWnd = new CMainWnd();
+    if (mainWnd->m_hWnd || mainWnd->Create(res::LoadString(res::IDS_APP_NAME))) {
+        SetMainWindow(mainWnd->m_hWnd);
+        spvMode = IsSpvExecutableName(Utf8ToUtf16Lenient(paths::ExecutablePath().string()));
+        GetApp().OpenDatabase();
+        SetCursor(previous);
+        result = loop.Run();
+    } else {
+        SetCursor(previous);
+    }
+    Module().RemoveMessageLoop();
+    return result;
+}
+
+int ProgramEntry(Hinstance instance) {
+    if (!CheckSingleInstance())
+        return 0;
+    INITCOMMONCONTROLSEX init;
+    init.dwSize = 8;
+    init.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_COOL_CLASSES;
+    InitCommonControlsEx(&init);
+    RegisterControlWindowClasses();
+    InstallProgramResources();
+    Module().Init(instance);
+    CSingleInstance::Listen(u"HLQuillora");
+    const int result = Run();
+    CSingleInstance::StopListening();
+    Module().Term();
+    DestroyAppAtExit();
+    return result;
+}
+
+void ExitBehaviour() {
+    CViewerApp& app = GetApp();
+    if (app.settings.ValueOf(u"ExitEnabled").AsInteger() == 1 || spvMode) {
+        if (app.home && app.home->m_hWnd)
+            DestroyWindow(app.home->m_hWnd);
+        return;
+    }
+    StepAsideForDesktop();
+}

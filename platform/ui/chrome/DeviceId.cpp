@@ -1,0 +1,174 @@
+#include "platform/ui/chrome/DeviceId.h"
+
+#include "platform/kernel/File.h"
+#include "platform/kernel/LastError.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace plat {
+
+namespace {
+
+// Fixed for this program: changing it changes every device's identifier.
+constexpr std::string_view kApplicationId = "9c4e2f0a6b7d4e51a3f8c2d1e0b7a695";
+constexpr std::size_t kMaxMachineIdFile = 64;
+
+constexpr std::uint32_t kRound[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+constexpr std::uint32_t Rotr(std::uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
+
+void Block(std::uint32_t h[8], const std::uint8_t* p) {
+    std::uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+        w[i] = std::uint32_t(p[4 * i]) << 24 | std::uint32_t(p[4 * i + 1]) << 16 |
+               std::uint32_t(p[4 * i + 2]) << 8 | std::uint32_t(p[4 * i + 3]);
+    for (int i = 16; i < 64; ++i) {
+        const std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const std::uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
+    for (int i = 0; i < 64; ++i) {
+        const std::uint32_t t1 =
+            k + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        const std::uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        k = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += k;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::array<std::uint8_t, 32> CDeviceId::Sha256(std::string_view data) {
+    std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::size_t at = 0;
+    for (; at + 64 <= data.size(); at += 64)
+        Block(h, reinterpret_cast<const std::uint8_t*>(data.data() + at));
+    std::uint8_t tail[128] = {};
+    const std::size_t rest = data.size() - at;
+    std::copy_n(data.data() + at, rest, reinterpret_cast<char*>(tail));
+    tail[rest] = 0x80;
+    const std::size_t length = rest + 1 + 8 <= 64 ? 64 : 128;
+    const std::uint64_t bits = std::uint64_t(data.size()) * 8;
+    for (int i = 0; i < 8; ++i)
+        tail[length - 1 - i] = std::uint8_t(bits >> (8 * i));
+    for (std::size_t b = 0; b < length; b += 64)
+        Block(h, tail + b);
+    std::array<std::uint8_t, 32> out;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 4; ++j)
+            out[std::size_t(4 * i + j)] = std::uint8_t(h[i] >> (24 - 8 * j));
+    return out;
+}
+
+std::array<std::uint8_t, 32> CDeviceId::HmacSha256(std::string_view key, std::string_view message) {
+    std::string k(key);
+    if (k.size() > 64) {
+        const auto d = Sha256(k);
+        k.assign(d.begin(), d.end());
+    }
+    k.resize(64, '\0');
+    std::string inner(64, '\0'), outer(64, '\0');
+    for (std::size_t i = 0; i < 64; ++i) {
+        inner[i] = char(k[i] ^ 0x36);
+        outer[i] = char(k[i] ^ 0x5c);
+    }
+    const auto innerHash = Sha256(inner + std::string(message));
+    return Sha256(outer + std::string(innerHash.begin(), innerHash.end()));
+}
+
+std::optional<std::u16string> CDeviceId::FromMachineIdFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text(kMaxMachineIdFile + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(in.gcount()));
+    if (text.size() > kMaxMachineIdFile)
+        return std::nullopt;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (text.size() != 32)
+        return std::nullopt;
+    std::string key;
+    for (std::size_t i = 0; i < 32; i += 2) {
+        const int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        key.push_back(char(hi << 4 | lo));
+    }
+    if (key == std::string(16, '\0'))
+        return std::nullopt; // an unset id identifies nothing
+    const auto digest = HmacSha256(key, kApplicationId);
+    // The first 128 bits, written like a GUID.
+    static const char16_t* hex = u"0123456789ABCDEF";
+    std::u16string out;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out.push_back(u'-');
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 0xF]);
+    }
+    return out;
+}
+
+std::optional<std::u16string> CDeviceId::ForThisMachine() {
+    if (auto id = FromMachineIdFile("/etc/machine-id"))
+        return id;
+    return FromMachineIdFile("/var/lib/dbus/machine-id");
+}
+
+BOOL GetDeviceIdentifier(char16_t* buffer, DWORD count) {
+    if (!buffer || count == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    buffer[0] = 0;
+    const auto id = CDeviceId::ForThisMachine();
+    if (!id) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    const std::size_t n = std::min<std::size_t>(id->size(), count - 1);
+    std::copy_n(id->data(), n, buffer);
+    buffer[n] = 0;
+    return TRUE;
+}
+
+} // namespace plat

@@ -1,0 +1,100 @@
+#include "platform/desktop/Launcher.h"
+
+#include "platform/kernel/Unicode.h"
+#include "tests/support/TempDir.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+struct AddressCase {
+    std::u16string address;
+    std::string handedOn; // empty: refused
+};
+
+TEST(LauncherTest, AddressesAreCheckedBeforeLaunch) {
+    const AddressCase cases[] = {
+        {u"http://harbourton.example/ferry", "http://harbourton.example/ferry"},
+        {u"HTTPS://Example.org", "HTTPS://Example.org"},
+        {u"mailto:info@harbourton.example", "mailto:info@harbourton.example"},
+        {u"mailto:a@b.example?attach=/etc/passwd&subject=x", "mailto:a@b.example"},
+        {u"tel:(555) 010-0199 . 2", "tel:(555) 010-0199 . 2"},
+        {u"tel:", "tel:"},
+        {u"file:///etc/passwd", ""},
+        {u"javascript:alert(1)", ""},
+        {u"/usr/bin/xterm", ""},
+        {u"--help", ""},
+        {u"http://-evil", ""},
+        {u"mailto:--attach=x", ""},
+        {u"http://a.example/\nb", ""},
+        {u"http://caf\u00e9.example", "http://caf\xc3\xa9.example"},
+    };
+    for (const AddressCase& c : cases)
+        EXPECT_EQ(plat::CheckAddress(c.address), c.handedOn) << plat::Utf16ToUtf8(c.address);
+}
+
+TEST(LauncherTest, OpenAddressHandsOneArgumentToTheOpener) {
+    std::vector<std::vector<std::string>> launched;
+    auto previous = plat::SetLaunchFunction([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return 0;
+    });
+    EXPECT_EQ(plat::OpenAddress(u"http://$(touch x); rm -rf ~"), 0);
+    EXPECT_EQ(plat::OpenAddress(u"ftp://x"), int(plat::ERROR_LAUNCH_REFUSED));
+    plat::SetLaunchFunction(previous);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "http://$(touch x); rm -rf ~"}));
+}
+
+TEST(LauncherTest, LaunchFailureCodeIsReported) {
+    auto previous = plat::SetLaunchFunction([](const std::vector<std::string>&) { return 2; });
+    EXPECT_EQ(plat::OpenAddress(u"tel:5550100"), 2);
+    plat::SetLaunchFunction(previous);
+    EXPECT_EQ(plat::SpawnDetached({"quillora-no-such-program-anywhere"}), ENOENT);
+    EXPECT_EQ(plat::SpawnDetached({}), EINVAL);
+}
+
+std::string ReadWhenComplete(const std::filesystem::path& path) {
+    // The child is detached; its output is complete once the marker line is there.
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (text.str().find("END\n") != std::string::npos)
+            return text.str();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+TEST(LauncherTest, SpawnedProgramGetsArgumentsVerbatimAndNoLoaderVariables) {
+    TempDir dir;
+    const auto out = dir.path() / "out.txt";
+    const auto script = dir.Write("record.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"ARG[$a]\"; done > \"" +
+                                                   out.string() + ".tmp\"\nenv >> \"" + out.string() +
+                                                   ".tmp\"\necho END >> \"" + out.string() + ".tmp\"\nmv \"" +
+                                                   out.string() + ".tmp\" \"" + out.string() + "\"\n");
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    ScopedEnv preload("LD_PRELOAD", std::string("/nonexistent/libinject.so"));
+    ScopedEnv libraryPath("LD_LIBRARY_PATH", std::string("/nonexistent"));
+    ScopedEnv kept("QUILLORA_LAUNCH_PROBE", std::string("kept"));
+
+    ASSERT_EQ(plat::SpawnDetached({script.string(), "a b", "$(id)", "-x"}), 0);
+    const std::string text = ReadWhenComplete(out);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("ARG[a b]\nARG[$(id)]\nARG[-x]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("QUILLORA_LAUNCH_PROBE=kept"), std::string::npos);
+    EXPECT_EQ(text.find("LD_PRELOAD"), std::string::npos);
+    EXPECT_EQ(text.find("LD_LIBRARY_PATH"), std::string::npos);
+}
+
+} // namespace
