@@ -5,8 +5,6 @@
 #pragma once
 
 #include "platform/Types.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/Window.h"
 
 #include <string_view>
 
@@ -106,7 +104,7 @@ inline constexpr plat::DWORD kStaticStyle = 0x50000000;
 inline constexpr plat::DWORD kNotifyStaticStyle = 0x50000100;
 inline constexpr plat::DWORD kGroupStaticStyle = 0x50020000;
 inline constexpr plat::DWORD kCentredGroupStaticStyle = 0x50020001;
-inline constexpr plat::DWORD kHiddenStaticStyle = plat::WS_CHILD;
+inline constexpr plat::DWORD kHiddenStaticStyle = 0x40000000;   // a hidden child
 inline constexpr plat::DWORD kNoDatabaseStyle = 0x40800001;     // hidden, bordered, centred
 inline constexpr plat::DWORD kSeparatorStyle = 0x50800000;      // bordered, 1 unit high
 inline constexpr plat::DWORD kGroupSeparatorStyle = 0x50820000; // ... starting a group
@@ -170,8 +168,9 @@ inline constexpr plat::UINT ID_FIRST_DATABASE = 50000;
 
 // --- The controls' notices to their screen -----------------------------------------
 
-inline constexpr plat::UINT WM_HL_PROMPT = plat::WM_USER + 1; // a prompt or status changed
-inline constexpr plat::UINT WM_HL_BACK = plat::WM_USER + 2;   // back request, control id in wParam
+// WM_USER + 1 and + 2; the ids below every user include no window header.
+inline constexpr plat::UINT WM_HL_PROMPT = 0x0401; // a prompt or status changed
+inline constexpr plat::UINT WM_HL_BACK = 0x0402;   // back request, control id in wParam
 
 // --- Strings --------------------------------------------------------------------------
 
