@@ -224,9 +224,9 @@ bool ConvertInput(QueueEntry& e) {
         }
         const bool down = ev.kind == InputEvent::Kind::KeyDown;
         if (vk == VK_SHIFT)
-            s.shiftDown = down;
+            s.shiftPressed = down;
         if (vk == VK_CONTROL)
-            s.controlDown = down;
+            s.controlPressed = down;
         m.message = down ? WM_KEYDOWN : WM_KEYUP;
         m.wParam = vk;
         m.lParam = down ? 1 : LPARAM(0xC0000001);
@@ -275,6 +275,15 @@ void ConvertPendingInput() {
             s.queue.erase(it);
         }
     }
+}
+
+void NoteKeyTaken(WindowSystem& s, const MSG& m) {
+    if (m.message != WM_KEYDOWN && m.message != WM_KEYUP)
+        return;
+    if (m.wParam == VK_SHIFT)
+        s.shiftDown = m.message == WM_KEYDOWN;
+    if (m.wParam == VK_CONTROL)
+        s.controlDown = m.message == WM_KEYDOWN;
 }
 
 bool Matches(const MSG& m, Hwnd filter, UINT min, UINT max) {
@@ -331,8 +340,10 @@ bool Take(MSG* out, Hwnd filter, UINT min, UINT max, bool remove) {
             if (!Matches(it->msg, filter, min, max))
                 continue;
             *out = it->msg;
-            if (remove)
+            if (remove) {
+                NoteKeyTaken(s, it->msg);
                 s.queue.erase(it);
+            }
             return true;
         }
         if (s.quitPosted && ((!min && !max) || (WM_QUIT >= min && WM_QUIT <= max))) {
