@@ -27,6 +27,7 @@ WindowSystem& S() {
 }
 
 std::atomic<int> workers{0};
+std::atomic<int> animations{0};
 
 DWORD Now() {
     using namespace std::chrono;
@@ -56,11 +57,21 @@ public:
     }
     void SetCursorShape(CursorShape) override {}
     void SetBackground(bool) override {}
+    bool SetClipboardText(std::u16string_view text) override {
+        std::lock_guard guard(mutex);
+        clipboard = text;
+        return true;
+    }
+    std::u16string GetClipboardText() override {
+        std::lock_guard guard(mutex);
+        return clipboard;
+    }
 
 private:
     std::mutex mutex;
     std::condition_variable cv;
     bool woken = false;
+    std::u16string clipboard;
 };
 
 Display& CurrentDisplay() {
@@ -200,6 +211,30 @@ bool ConvertInput(QueueEntry& e) {
                                                             : WM_MOUSEMOVE;
         m.wParam = ev.kind == InputEvent::Kind::StylusUp ? 0 : MK_LBUTTON;
         m.lParam = ClientPoint(target, ev.pt);
+        return true;
+    }
+    case InputEvent::Kind::Wheel: {
+        bool inBar = false;
+        Hwnd target = HitTest(ev.pt, &inBar);
+        // Over no window, over the disabled owner of a modal loop, or over a
+        // bar that serves a screen, the wheel belongs to the focus, as on a
+        // desktop that sends it there.
+        if (!target || !ui::TakesActivation(s.TopLevelOf(target)))
+            target = s.Find(s.focus) ? s.focus : (s.Find(s.active) ? s.active : Hwnd());
+        if (!target)
+            return false;
+        WORD keys = 0;
+        if (s.Find(s.stylusTarget))
+            keys |= WORD(MK_LBUTTON);
+        if (s.shiftPressed)
+            keys |= WORD(MK_SHIFT);
+        if (s.controlPressed)
+            keys |= WORD(MK_CONTROL);
+        const auto word = [](int v) { return WORD(std::int16_t(std::clamp(v, -32768, 32767))); };
+        m.hwnd = target;
+        m.message = WM_MOUSEWHEEL;
+        m.wParam = MAKEWPARAM(keys, word(ev.wheelDelta));
+        m.lParam = MAKELPARAM(word(ev.pt.x), word(ev.pt.y));
         return true;
     }
     case InputEvent::Kind::KeyDown:
@@ -432,6 +467,18 @@ int RunningWorkers() {
     return workers.load();
 }
 
+void BeginAnimation() {
+    ++animations;
+}
+void EndAnimation() {
+    --animations;
+    if (S().display)
+        S().display->Wake();
+}
+int RunningAnimations() {
+    return animations.load();
+}
+
 BOOL PostMessageW(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowSystem& s = S();
     {
@@ -464,6 +511,25 @@ void PushInput(const InputEvent& event) {
         e.input = true;
         e.event = event;
         s.queue.push_back(e);
+    }
+    CurrentDisplay().Wake();
+}
+
+void PushPadArrow(UINT vk) {
+    WindowSystem& s = S();
+    {
+        // One lock: nothing may come between the arrow and its mark.
+        std::lock_guard guard(s.lock);
+        const auto push = [&](InputEvent::Kind kind, UINT key) {
+            QueueEntry e;
+            e.input = true;
+            e.event.kind = kind;
+            e.event.vk = key;
+            s.queue.push_back(e);
+        };
+        push(InputEvent::Kind::KeyDown, VK_DPAD_MARK);
+        push(InputEvent::Kind::KeyDown, vk);
+        push(InputEvent::Kind::KeyUp, VK_DPAD_MARK);
     }
     CurrentDisplay().Wake();
 }
@@ -619,6 +685,10 @@ LRESULT DefWindowProcW(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE:
         DestroyWindow(hwnd);
+        return 0;
+    case WM_MOUSEWHEEL:
+        if ((w->style & WS_CHILD) && s.Find(w->parent))
+            return SendMessageW(w->parent, message, wParam, lParam);
         return 0;
     case ui::WM_PLAT_SCROLLBAR: {
         const POINT pt{LONG(std::int16_t(LOWORD(LPARAM(lParam)))),

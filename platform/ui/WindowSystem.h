@@ -139,7 +139,7 @@ public:
     // burst of input still sees the modifier down.
     bool shiftDown = false;
     bool controlDown = false;
-    // The same as the host's input arrived.
+    // The same as the host's input arrived (the MK_ flags of wheel messages).
     bool shiftPressed = false;
     bool controlPressed = false;
     Hwnd stylusTarget; // window that got the stylus down (implicit capture)
