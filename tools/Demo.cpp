@@ -13,12 +13,11 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBoxWindow.h"
-#include "platform/ui/chrome/MenuBar.h"
-#include "platform/ui/chrome/Shell.h"
 #include "platform/ui/controls/CommonControls.h"
 #include "resources/Bitmaps.h"
 #include "resources/Menus.h"
 #include "resources/StringTable.h"
+#include "tools/ScreenChrome.h"
 
 #include <algorithm>
 #include <array>
@@ -40,7 +39,6 @@ constexpr UINT kExitCommand = 40013;
 constexpr UINT kAboutCommand = 40012;
 constexpr UINT kDeleteCommand = 32796;
 constexpr UINT kFirstDatabase = 50000;
-constexpr UINT kMenuBar = 145;
 constexpr UINT kSearchCommand = 1037;
 constexpr UINT kSearchDone = WM_APP + 1;
 constexpr std::u16string_view kWebSite = u"https://www.example.com/quillora";
@@ -167,7 +165,7 @@ public:
 private:
     void OnInitDialog(Hwnd hwnd) {
         SetWindowTextW(hwnd, u"Harbourton");
-        AttachChrome(hwnd);
+        AttachScreenChrome(hwnd);
         logo = res::LoadBitmap(res::IDB_LOGO);
         SendDlgItemImage(kDemoLogo, logo);
         closedArrow = ScaledArrow(res::IDB_ARROW_CLOSED);
@@ -197,20 +195,6 @@ private:
         }
         CheckMenuItem(databaseMenu, kFirstDatabase + openDatabase, MF_BYCOMMAND | MF_CHECKED);
         loop.AddMessageFilter(this);
-    }
-
-    // The screen base's order: the menu bar first, then full-screen sizing
-    // between the shell's bars with "ok" in the title bar.
-    void AttachChrome(Hwnd hwnd) {
-        SHMENUBARINFO bar;
-        bar.hwndParent = hwnd;
-        bar.nToolBarId = kMenuBar;
-        SHCreateMenuBar(&bar);
-        SHINITDLGINFO init;
-        init.dwMask = SHIDIM_FLAGS;
-        init.hDlg = hwnd;
-        init.dwFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN;
-        SHInitDialog(&init);
     }
 
     // As the screens do with their size change: wide controls keep a margin

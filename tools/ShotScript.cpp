@@ -3,7 +3,6 @@
 #include "app/HeadlessSession.h"
 #include "platform/backends/HeadlessDisplay.h"
 #include "platform/desktop/Launcher.h"
-#include "platform/gfx/Png.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/ui/Describe.h"
@@ -18,7 +17,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstring>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -119,17 +117,6 @@ void Descendants(Hwnd parent, std::vector<Hwnd>& out) {
         out.push_back(c);
         Descendants(c, out);
     }
-}
-
-bool SaveFrame(const std::string& path) {
-    const FrameView frame = GetFrame();
-    Surface surface;
-    if (!frame.pixels || !surface.Create(frame.width, frame.height))
-        return false;
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(surface.Row(y), frame.pixels + std::size_t(y) * std::size_t(frame.stride),
-                    std::size_t(frame.width) * 4);
-    return WritePng(surface, path);
 }
 
 class ShotRunner {
@@ -268,7 +255,7 @@ private:
         } else if (command == "shot") {
             if (rest.empty())
                 Fail("shot: a file name is needed");
-            else if (!SaveFrame(rest))
+            else if (!backends::SaveFrame(rest))
                 Fail("shot: cannot write " + rest);
         } else if (command == "dump") {
             out << DescribeScreen() << '\n';
@@ -470,7 +457,7 @@ ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostrea
                 backends::PumpUntilIdle();
             }
             display.SetIdleSource(nullptr);
-            if (!finalPng.empty() && !SaveFrame(finalPng)) {
+            if (!finalPng.empty() && !backends::SaveFrame(finalPng)) {
                 err << "cannot write " << finalPng << '\n';
                 result.exitCode = 1;
             }

@@ -11,14 +11,11 @@
 
 namespace plat {
 
+using ui::S;
 using ui::WindowRecord;
 using ui::WindowSystem;
 
 namespace {
-
-WindowSystem& S() {
-    return WindowSystem::Get();
-}
 
 void RemoveFrom(std::vector<Hwnd>& list, Hwnd h) {
     list.erase(std::remove(list.begin(), list.end(), h), list.end());

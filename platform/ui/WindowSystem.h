@@ -146,6 +146,11 @@ public:
     Region damage;
 };
 
+// The window system, as the files that implement the calls name it.
+inline WindowSystem& S() {
+    return WindowSystem::Get();
+}
+
 inline constexpr UINT WM_PLAT_SCROLLBAR = 0x7F02;
 
 RECT ScreenBoundsRect();
@@ -165,7 +170,7 @@ LRESULT Send(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintNonClient(Hwnd hwnd);
 void PresentFrame();
 
-// Scroll bar interaction (ScrollBar.cpp): a stylus event over a window's bar.
+// Scroll bar interaction (Paint.cpp): a stylus event over a window's bar.
 void ScrollBarStylus(Hwnd hwnd, InputEvent::Kind kind, POINT screen);
 RECT ScrollBarRectInWindow(const WindowRecord& w);
 int MaxPosOf(const ScrollState& sb);
