@@ -166,6 +166,17 @@ int Scale(int v);
 // handle).
 LRESULT Send(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Helpers of the window calls, each in the file named.
+// WindowTree.cpp
+void RemoveFrom(std::vector<Hwnd>& list, Hwnd h);
+// WindowPos.cpp
+void InvalidateTree(Hwnd hwnd);
+bool Visible(const WindowRecord& w);
+// WindowFocus.cpp
+bool TakesActivation(const WindowRecord& w);
+Hwnd NextActive(Hwnd leaving);
+Hwnd Activate(Hwnd target, WORD how);
+
 // Paint cycle helpers (Paint.cpp).
 void PaintNonClient(Hwnd hwnd);
 void PresentFrame();
