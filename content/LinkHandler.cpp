@@ -6,8 +6,6 @@
 #include "platform/kernel/Unicode.h"
 #include "resources/StringTable.h"
 
-#include <string>
-
 namespace Glyph {
 
 namespace {
@@ -58,10 +56,34 @@ bool StartsWithMailto(std::u16string_view text) {
 
 } // namespace
 
+std::u16string LinkHandler::CommandText(OutwardLink kind, std::u16string_view text) {
+    std::u16string command;
+    if (kind == OutwardLink::Phone) {
+        command = u"tel:";
+    } else if (kind == OutwardLink::Web) {
+        const std::size_t scheme = SchemeLength(text);
+        if (scheme == 0 || IsHostAndPort(text, scheme))
+            command = u"http://";
+    } else if (!StartsWithMailto(text)) {
+        command = u"mailto:";
+    }
+    command += text;
+    return command;
+}
+
+bool LinkHandler::FitsCommandBuffer(OutwardLink kind, std::u16string_view command) {
+    return kind == OutwardLink::Phone || command.size() < kCommandBuffer;
+}
+
+std::string LinkHandler::OpenedAddress(OutwardLink kind, std::u16string_view text) {
+    const std::u16string command = CommandText(kind, text);
+    if (!FitsCommandBuffer(kind, command))
+        return {};
+    return plat::CheckAddress(command);
+}
+
 void LinkHandler::Dial(const PhoneInfo& info) {
-    std::u16string address = u"tel:";
-    address += info.number;
-    const int result = plat::OpenAddress(address);
+    const int result = plat::OpenAddress(CommandText(OutwardLink::Phone, info.number));
     if (result == 0)
         return;
     plat::MessageBoxW(plat::Hwnd(), plat::FormatText(res::LoadString(res::IDS_TAPI_ERROR), result),
@@ -69,19 +91,17 @@ void LinkHandler::Dial(const PhoneInfo& info) {
 }
 
 void LinkHandler::OpenWebAddress(std::u16string_view text) {
-    const std::size_t scheme = SchemeLength(text);
-    OpenCommand(scheme == 0 || IsHostAndPort(text, scheme) ? u"http://" : u"", text);
+    OpenCommand(OutwardLink::Web, text);
 }
 
 void LinkHandler::SendEmail(std::u16string_view text) {
-    OpenCommand(StartsWithMailto(text) ? u"" : u"mailto:", text);
+    OpenCommand(OutwardLink::Email, text);
 }
 
-void LinkHandler::OpenCommand(std::u16string_view prefix, std::u16string_view text) {
-    std::u16string command(prefix);
-    command += text;
+void LinkHandler::OpenCommand(OutwardLink kind, std::u16string_view text) {
+    const std::u16string command = CommandText(kind, text);
     // Cutting the address to the buffer would open a different one.
-    if (command.size() >= kCommandBuffer) {
+    if (!FitsCommandBuffer(kind, command)) {
         plat::MessageBoxW(plat::Hwnd(), res::LoadString(res::IDS_LINK_TOO_LONG),
                           res::LoadString(res::IDS_APP_NAME), plat::MB_OK | plat::MB_ICONEXCLAMATION);
         return;

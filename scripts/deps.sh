@@ -10,6 +10,7 @@ PACKAGES=(
     nlohmann-json3-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth xdg-utils
+    chromium # headless, for the test that reads an exported site
 )
 
 missing=()

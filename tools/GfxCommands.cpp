@@ -17,6 +17,7 @@
 #include "store/AppInfo.h"
 #include "store/PdbFile.h"
 #include "tools/Commands.h"
+#include "tools/PicturePng.h"
 #include "tools/StoreCommands.h"
 
 #include <CLI/CLI.hpp>
@@ -43,23 +44,7 @@ void UseDpi(int dpi) {
 
 bool WritePicturePng(const Picture& picture, const std::string& path) {
     plat::Surface surface;
-    if (!surface.Create(picture.Width(), picture.Height()))
-        return false;
-    const plat::Hbitmap section = picture.MakeDibSection();
-    const plat::Hdc target =
-        plat::CreateSurfaceDC(surface, plat::POINT{}, {plat::RECT{0, 0, surface.Width(), surface.Height()}});
-    const plat::Hdc memory = plat::CreateCompatibleDC(target);
-    const plat::Hgdiobj old = plat::SelectObject(memory, section);
-    const bool copied =
-        section && old &&
-        plat::BitBlt(target, 0, 0, surface.Width(), surface.Height(), memory, 0, 0, plat::SRCCOPY);
-    if (old)
-        plat::SelectObject(memory, old);
-    plat::DeleteDC(memory);
-    plat::DeleteDC(target);
-    if (section)
-        plat::DeleteObject(section);
-    return copied && plat::WritePng(surface, path);
+    return PictureToSurface(picture, surface) && plat::WritePng(surface, path);
 }
 
 json PictureJson(const std::string& file, std::uint32_t record, const std::string& out, int& exitCode) {

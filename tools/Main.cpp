@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 
 int main(int argc, char** argv) {
-    CLI::App app{"quillora-tool: inspect, render, search and shoot Quillora databases"};
+    CLI::App app{"quillora-tool: inspect, render, search, shoot and export Quillora databases"};
     app.require_subcommand(1, 1);
     int exitCode = 0;
     tools::AddStoreCommands(app, exitCode);
@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     tools::AddContentCommands(app, exitCode);
     tools::AddShotCommands(app, exitCode);
     tools::AddGalleryCommand(app, exitCode);
+    tools::AddExportCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -151,6 +151,51 @@ TEST(LinkTest, AddressTooLongForTheBufferIsNotOpened) {
     EXPECT_EQ(launcher.launches.size(), 2u);
 }
 
+// The site export names the address a link would open without opening it;
+// it must be what activating the link hands on, or nothing when that opens
+// nothing.
+TEST(LinkTest, OpenedAddressIsWhatActivatingTheLinkLaunches) {
+    using Glyph::OutwardLink;
+    struct Case {
+        OutwardLink kind;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {OutwardLink::Web, u"harbourton.example"},
+        {OutwardLink::Web, u"http://harbourton.example"},
+        {OutwardLink::Web, u"https://harbourton.example/a?b=c"},
+        {OutwardLink::Web, u"-x"},
+        {OutwardLink::Web, u"a\nb"},
+        {OutwardLink::Web, std::u16string(259 - 7, u'a')},
+        {OutwardLink::Web, std::u16string(260 - 7, u'a')},
+        {OutwardLink::Email, u"info@harbourton.example"},
+        {OutwardLink::Email, u"a@b.example?attach=/etc/passwd"},
+        {OutwardLink::Email, u"-oProxyCommand=x"},
+        {OutwardLink::Phone, u"(555) 010-0199 ext. 2"},
+        {OutwardLink::Phone, u"-5550100"},
+        {OutwardLink::Phone, u"HARBOUR"},
+        {OutwardLink::Phone, std::u16string(300, u'5')},
+    };
+    for (const Case& c : cases) {
+        RecordingHandler handler;
+        LaunchRecorder launcher;
+        MessageBoxRecorder boxes(plat::IDYES);
+        std::u16string text = c.text;
+        if (c.kind == OutwardLink::Phone) {
+            Glyph::PhoneLink(&handler, c.text, u"t").Activate();
+            text = PhoneInfo(c.text, u"t").number;
+        } else if (c.kind == OutwardLink::Web) {
+            Glyph::URLLink(&handler, c.text).Activate();
+        } else {
+            Glyph::EmailLink(&handler, c.text).Activate();
+        }
+        const std::string opened = Glyph::LinkHandler::OpenedAddress(c.kind, text);
+        const std::vector<std::string> expected =
+            opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{opened};
+        EXPECT_EQ(launcher.launches, expected) << plat::Utf16ToUtf8(c.text);
+    }
+}
+
 TEST(LinkTest, RecordLinksNavigateWithoutAskingAndEventLinksDoNothing) {
     RecordingHandler handler;
     LaunchRecorder launcher;
