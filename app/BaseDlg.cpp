@@ -200,9 +200,9 @@ bool CBaseDlg::IsClickFrom(LPARAM lParam, int control) {
 }
 
 bool CBaseDlg::ShowIndexOrSearch(UINT command) {
-    if (command == cmd::Index)
+    if (command == res::ID_INDEX)
         GetApp().ShowIndex();
-    else if (command == cmd::Search)
+    else if (command == res::ID_SEARCH)
         GetApp().ShowSearch();
     else
         return false;
@@ -223,7 +223,7 @@ void CBaseDlg::RebuildDatabaseMenu() {
             AppendMenuW(databaseMenu, MF_STRING | MF_GRAYED, 0, header.c_str());
             group = info.groupLabel;
         }
-        const UINT command = cmd::FirstDatabase + UINT(i);
+        const UINT command = res::ID_FIRST_DATABASE + UINT(i);
         const std::u16string item = u"   " + info.displayName;
         AppendMenuW(databaseMenu, MF_STRING, command, item.c_str());
         if (info.path == current) {
@@ -232,7 +232,7 @@ void CBaseDlg::RebuildDatabaseMenu() {
         }
     }
     if (app.catalogue.empty())
-        SetButtonEnabled(cmd::DatabaseButton, false);
+        SetButtonEnabled(res::ID_DATABASE_BUTTON, false);
 }
 
 // May end this screen (slot 6): the notice is handed back first.
@@ -259,7 +259,7 @@ void CBaseDlg::SetMenuItemEnabled(UINT command, bool enabled) {
     TBBUTTONINFOW info;
     info.cbSize = sizeof info;
     info.dwMask = TBIF_LPARAM;
-    if (SendMessageW(menuBar, TB_GETBUTTONINFO, cmd::MenuButton, LPARAM(&info)) < 0)
+    if (SendMessageW(menuBar, TB_GETBUTTONINFO, res::ID_MENU_BUTTON, LPARAM(&info)) < 0)
         return;
     const Hmenu menu(std::uint32_t(info.lParam));
     if (menu)
@@ -288,40 +288,40 @@ void CBaseDlg::SetButtonVisible(UINT command, bool visible) {
 // screens): nothing here touches the object after the action.
 bool CBaseDlg::OnCommand(UINT command) {
     CViewerApp& app = GetApp();
-    if (command >= cmd::FirstDatabase && command - cmd::FirstDatabase < app.catalogue.size()) {
-        const std::u16string path = app.catalogue[command - cmd::FirstDatabase].path;
+    if (command >= res::ID_FIRST_DATABASE && command - res::ID_FIRST_DATABASE < app.catalogue.size()) {
+        const std::u16string path = app.catalogue[command - res::ID_FIRST_DATABASE].path;
         app.SwitchDatabase(path);
         return true;
     }
     switch (command) {
-    case cmd::Ok:
-    case cmd::Cancel:
+    case IDOK:
+    case IDCANCEL:
         Close(command);
         return true;
-    case cmd::About:
-    case cmd::TitleImage:
-    case cmd::Logo:
+    case res::ID_ABOUT:
+    case res::IDC_HOME_TITLE_IMAGE:
+    case res::IDC_HOME_LOGO:
         Run(Handlers().about, *this);
         return true;
-    case cmd::DatabaseButton:
+    case res::ID_DATABASE_BUTTON:
         ShowDatabaseMenu();
         return true;
-    case cmd::Options: {
+    case res::ID_OPTIONS: {
         const LONG_PTR r = Handlers().options ? Handlers().options(*this) : 0;
-        if (r == IDOK || r == kOptionsApplied)
+        if (r == IDOK || r == res::ID_OPTIONS_APPLIED)
             ApplyViewOptions();
         return true;
     }
-    case cmd::Beam:
+    case res::ID_BEAM_DATABASE:
         Run(Handlers().beam, *this);
         return true;
-    case cmd::Delete:
+    case res::ID_DELETE_DATABASE:
         Run(Handlers().deleteDatabase, *this);
         return true;
-    case cmd::Refresh:
+    case res::ID_REFRESH:
         Run(Handlers().refresh, *this);
         return true;
-    case cmd::Exit:
+    case res::ID_EXIT:
         app.ExitProgram();
         return true;
     default:
@@ -341,7 +341,7 @@ BOOL CBaseDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
     case WM_WINDOWPOSCHANGED: {
         const WINDOWPOS* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
         if (wp && wp->hwndInsertAfter && wp->flags == kCloseButtonFlags)
-            PostMessageW(hwnd, WM_COMMAND, cmd::Ok, 0);
+            PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
         return FALSE;
     }
     case WM_DESTROY:
@@ -359,7 +359,7 @@ BOOL CBaseDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
         const UINT command = LOWORD(wParam);
         if (OnCommand(command))
             return Handled(result);
-        if (command == cmd::Back) {
+        if (command == res::ID_BACK) {
             Close(command);
             return Handled(result);
         }

@@ -13,6 +13,7 @@
 #include "platform/ui/DialogImpl.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/chrome/Shell.h"
+#include "resources/Ids.h"
 
 #include <array>
 #include <cstdint>
@@ -21,34 +22,6 @@
 #include <vector>
 
 class CHLListViewCtrl;
-
-// Commands of the "Menu" drop-down, the menu bar and the database pop-up.
-namespace cmd {
-inline constexpr plat::UINT Ok = 1;
-inline constexpr plat::UINT Cancel = 2;
-inline constexpr plat::UINT Home = 1005;
-inline constexpr plat::UINT Index = 1008;
-inline constexpr plat::UINT TitleImage = 1012;
-inline constexpr plat::UINT Logo = 1013;
-inline constexpr plat::UINT Back = 1027;
-inline constexpr plat::UINT Search = 1037;
-inline constexpr plat::UINT DatabaseButton = 32771;
-inline constexpr plat::UINT MenuButton = 32787;
-inline constexpr plat::UINT Options = 32790;
-inline constexpr plat::UINT Beam = 32792;
-inline constexpr plat::UINT Delete = 32796;
-inline constexpr plat::UINT Refresh = 32831;
-inline constexpr plat::UINT About = 40012;
-inline constexpr plat::UINT Exit = 40013;
-inline constexpr plat::UINT FirstDatabase = 50000;
-} // namespace cmd
-
-// The controls' own notices to their screen.
-inline constexpr plat::UINT WM_HL_PROMPT = plat::WM_USER + 1; // 1025
-inline constexpr plat::UINT WM_HL_BACK = plat::WM_USER + 2;   // 1026
-
-// Options dialog result that counts like OK.
-inline constexpr plat::LONG_PTR kOptionsApplied = 1047;
 
 // The operations of the "Menu" drop-down that later screens provide. Each
 // gets the screen it was chosen on; without one installed the command does
@@ -109,7 +82,7 @@ public:
     bool isModal = false;
     plat::SHACTIVATEINFO activateInfo;
     bool fullScreen = true;
-    plat::UINT menuBarId = 145;
+    plat::UINT menuBarId = res::IDR_MENUBAR_MAIN;
     bool doneButton = true;
 
 protected:
@@ -120,8 +93,8 @@ protected:
     // The command table; true when handled.
     bool OnCommand(plat::UINT command);
 
-    // Gives a bitmap static of the template its picture, the logo 131
-    // (the static does not load "#131" itself); the screen keeps it.
+    // Gives a bitmap static of the template its picture, the logo (the
+    // static does not load its text's resource itself); the screen keeps it.
     void ShowLogo(plat::Hwnd icon);
 
     // A child's rectangle in this dialog's client coordinates.

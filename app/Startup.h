@@ -32,9 +32,9 @@ int ProgramEntry(plat::Hinstance instance);
 // otherwise step aside for the desktop and keep running.
 void ExitBehaviour();
 
-// A new menu made from a menu resource (167: "Menu" with its items as
+// A new menu made from a menu resource (IDR_MENU: "Menu" with its items as
 // sub-menu 0); null for other ids. The caller destroys it.
 plat::Hmenu LoadMenuResource(plat::UINT id);
 
-// Hands the shell the program's menu bars, menu 167 and strings.
+// Hands the shell the program's menu bars, menu and strings.
 void InstallProgramResources();

@@ -10,6 +10,7 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/controls/CommonControls.h"
+#include "resources/Ids.h"
 #include "tests/support/fonts/TestFonts.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +24,6 @@ using namespace plat;
 
 namespace {
 
-constexpr DWORD kListStyle = 0x50805005; // report, owner data, single selection, no header, border
 constexpr int kListId = 100;
 std::int64_t rowsAsked = 0;
 std::u16string rowText;
@@ -73,7 +73,7 @@ Screen MakeScreen() {
     Screen s;
     s.parent = CreateWindowExW(0, u"BenchParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, Hwnd(), Hmenu(),
                                {}, nullptr);
-    s.list = CreateWindowExW(0, u"SysListView32", u"", kListStyle, 0, 0, 480, 640, s.parent,
+    s.list = CreateWindowExW(0, u"SysListView32", u"", res::kDropDownListStyle, 0, 0, 480, 640, s.parent,
                              Hmenu(std::uint32_t(kListId)), {}, nullptr);
     backends::PumpUntilIdle();
     return s;

@@ -7,6 +7,7 @@
 #include "platform/gfx/ScaleForScreen.h"
 #include "platform/ui/controls/Static.h"
 #include "resources/Bitmaps.h"
+#include "resources/Ids.h"
 #include "resources/StringTable.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@
 using namespace plat;
 
 namespace {
-
-constexpr int kOpenArrow = 143;
-constexpr int kClosedArrow = 144;
-constexpr UINT kPleaseChoose = 27;
-constexpr UINT kPromptChanged = WM_USER + 1;
-constexpr UINT kBackRequest = WM_USER + 2;
 
 CHLCombo::BitmapLoader& Loader() {
     static CHLCombo::BitmapLoader loader;
@@ -45,7 +40,7 @@ Hbitmap DrawArrow(int id) {
     const Hbrush ink = CreateSolidBrush(RGB(0, 0, 0));
     FillRect(dc, &all, white);
     for (int i = 0; i < 5; ++i) {
-        const int y = id == kOpenArrow ? 8 - i : 4 + i;
+        const int y = UINT(id) == res::IDB_ARROW_OPEN ? 8 - i : 4 + i;
         const RECT row{2 + i, y, kSize - 2 - i, y + 1};
         FillRect(dc, &row, ink);
     }
@@ -80,7 +75,8 @@ void CHLCombo::SetBitmapLoader(BitmapLoader loader) {
     Loader() = std::move(loader);
 }
 
-CHLCombo::CHLCombo() : closedArrow(LoadArrow(kClosedArrow)), openArrow(LoadArrow(kOpenArrow)) {
+CHLCombo::CHLCombo()
+    : closedArrow(LoadArrow(res::IDB_ARROW_CLOSED)), openArrow(LoadArrow(res::IDB_ARROW_OPEN)) {
     BITMAP bm;
     if (closedArrow && GetObjectW(closedArrow, sizeof bm, &bm)) {
         arrowSize.cx = bm.bmWidth;
@@ -100,7 +96,7 @@ CHLCombo::~CHLCombo() {
 BOOL CHLCombo::Attach(Hwnd placeholder) {
     if (!CWindowImpl::Attach(placeholder))
         return FALSE;
-    const std::u16string please(res::LoadString(kPleaseChoose));
+    const std::u16string please(res::LoadString(res::IDS_CHOOSE_HERE));
     const Hwnd parent = GetParent(m_hWnd);
 
     RECT r = ScreenRectOf(m_hWnd);
@@ -119,17 +115,17 @@ BOOL CHLCombo::Attach(Hwnd placeholder) {
     const int sh = ScaleForScreen(3, ScreenAxis::Horizontal);
     RECT client;
     GetClientRect(m_hWnd, &client);
-    arrow = CreateWindowExW(0, u"STATIC", u"", 0x5000030E, 0, sv, arrowSize.cx, arrowSize.cy, m_hWnd,
-                            Hmenu(std::uint32_t(kArrowId)), Hinstance(), nullptr);
+    arrow = CreateWindowExW(0, u"STATIC", u"", res::kChooserArrowStyle, 0, sv, arrowSize.cx, arrowSize.cy,
+                            m_hWnd, Hmenu(std::uint32_t(kArrowId)), Hinstance(), nullptr);
     caption.Create(m_hWnd, RECT{arrowSize.cx + sh, std::max(0, e) / 2, client.right, client.bottom}, please,
-                   0x5000018C, kCaptionId);
+                   res::kChooserCaptionStyle, kCaptionId);
 
     const RECT me = ScreenRectOf(m_hWnd);
     dropRect = RECT{me.left, me.top, me.right, me.top + 100};
     dropDown.Create(m_hWnd, dropRect, WS_POPUP);
     RECT dropClient;
     GetClientRect(dropDown.m_hWnd, &dropClient);
-    list.Create(dropDown.m_hWnd, dropClient, 0x50805005, kListId);
+    list.Create(dropDown.m_hWnd, dropClient, res::kDropDownListStyle, kListId);
     const LRESULT ex = SendMessageW(list.m_hWnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
     SendMessageW(list.m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, ex | LVS_EX_FULLROWSELECT);
     LVCOLUMNW column;
@@ -225,8 +221,8 @@ void CHLCombo::DropDown(bool openIt) {
     else
         SendMessageW(arrow, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(closedArrow.value));
     if (list.GetSelection() < 0) {
-        caption.SetText(res::LoadString(kPleaseChoose));
-        SendMessageW(GetParent(m_hWnd), kPromptChanged, 0, 0);
+        caption.SetText(res::LoadString(res::IDS_CHOOSE_HERE));
+        SendMessageW(GetParent(m_hWnd), res::WM_HL_PROMPT, 0, 0);
     }
 }
 
@@ -265,11 +261,11 @@ BOOL CHLCombo::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
         }
         return FALSE;
     }
-    case kBackRequest:
+    case res::WM_HL_BACK:
         if (wParam != WPARAM(kListId))
             return FALSE;
         Close();
-        SendMessageW(GetParent(hwnd), kBackRequest, WPARAM(GetDlgCtrlID(hwnd)), LPARAM(hwnd.value));
+        SendMessageW(GetParent(hwnd), res::WM_HL_BACK, WPARAM(GetDlgCtrlID(hwnd)), LPARAM(hwnd.value));
         result = 0;
         return TRUE;
     case WM_WINDOWPOSCHANGED: {

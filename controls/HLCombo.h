@@ -3,8 +3,8 @@
 // a pop-up with a dark shadow. It closes on a choice, when the list loses
 // the focus (a tap elsewhere), on Escape and on the list's back request.
 // The parent hears WM_COMMAND (id, CBN_SELCHANGE) with the chooser's window
-// for a choice, 1026 (id, chooser window) for a back request and 1025 when
-// the chooser shows "Please choose here".
+// for a choice, res::WM_HL_BACK (id, chooser window) for a back request and
+// res::WM_HL_PROMPT when the chooser shows "Please choose here".
 #pragma once
 
 #include "controls/HLListViewCtrl.h"
@@ -18,8 +18,9 @@ inline constexpr plat::WORD CBN_SELCHANGE = 1;
 
 class CHLCombo : public plat::CWindowImpl {
 public:
-    // Loads bitmap resources 143 (open) and 144 (closed); the caller owns
-    // the result. Without one installed, the program's resources are used.
+    // Loads the bitmap resources IDB_ARROW_OPEN and IDB_ARROW_CLOSED; the
+    // caller owns the result. Without one installed, the program's resources
+    // are used.
     using BitmapLoader = std::function<plat::Hbitmap(int id)>;
     static void SetBitmapLoader(BitmapLoader loader);
 

@@ -4,6 +4,7 @@
 #include "platform/kernel/Unicode.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Paint.h"
+#include "resources/Ids.h"
 #include "resources/StringTable.h"
 
 #include <algorithm>
@@ -18,9 +19,6 @@ CHLListViewCtrl::TitleSource& Titles() {
     static CHLListViewCtrl::TitleSource source;
     return source;
 }
-
-constexpr UINT kMoreText = 32839;
-constexpr DWORD kDefaultStyle = 0x56000000;
 
 // Posted notifications point at records that must stay valid until the
 // receiver has handled them. They come from a ring shared by every list, so
@@ -61,7 +59,7 @@ void CHLListViewCtrl::SetTitleSource(TitleSource source) {
 CHLListViewCtrl::~CHLListViewCtrl() = default;
 
 Hwnd CHLListViewCtrl::Create(Hwnd parent, const RECT& rect, DWORD style, int id) {
-    return CWindowImpl::Create(u"SysListView32", parent, rect, u"", style ? style : kDefaultStyle, 0, id);
+    return CWindowImpl::Create(u"SysListView32", parent, rect, u"", style ? style : res::kChildStyle, 0, id);
 }
 
 int CHLListViewCtrl::ItemCount() {
@@ -205,7 +203,7 @@ void CHLListViewCtrl::PostKillFocus() {
 }
 
 void CHLListViewCtrl::PostBack() {
-    PostMessageW(Receiver(), WM_USER + 2, WPARAM(GetDlgCtrlID(m_hWnd)), 0);
+    PostMessageW(Receiver(), res::WM_HL_BACK, WPARAM(GetDlgCtrlID(m_hWnd)), 0);
 }
 
 bool CHLListViewCtrl::OnKeyDown(UINT vk) {
@@ -275,7 +273,7 @@ bool CHLListViewCtrl::OnNotify(NMHDR* header, LRESULT& result) {
         if (paging && item.iSubItem == 0)
             text = FormatText(u"%d", r + 1);
         else if (paging && r >= pageSize)
-            text = std::u16string(res::LoadString(kMoreText));
+            text = std::u16string(res::LoadString(res::IDS_MORE));
         else
             text = GetItemText(paging ? page * pageSize + r : r);
         const std::size_t n = std::min<std::size_t>(text.size(), 255);

@@ -38,7 +38,7 @@ public:
     plat::BOOL ProcessWindowMessage(plat::Hwnd hwnd, plat::UINT message, plat::WPARAM wParam,
                                     plat::LPARAM lParam, plat::LRESULT& result) override;
 
-    // A child with the style 0x56000000 unless one is given.
+    // A child with res::kChildStyle unless one is given.
     plat::Hwnd Create(plat::Hwnd parent, const plat::RECT& rect, plat::DWORD style = 0, int id = 0);
 
     void SetPaging(bool on, int pageSize);

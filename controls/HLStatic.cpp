@@ -7,14 +7,11 @@
 #include "platform/gfx/TextOut.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/controls/Static.h"
+#include "resources/Ids.h"
 
 #include <algorithm>
 
 using namespace plat;
-
-namespace {
-constexpr DWORD kDefaultStyle = 0x56000000;
-}
 
 CHLStatic::CHLStatic() {
     const char16_t face[] = u"system";
@@ -27,7 +24,7 @@ CHLStatic::~CHLStatic() {
 }
 
 Hwnd CHLStatic::Create(Hwnd parent, const RECT& rect, std::u16string_view text, DWORD style, int id) {
-    return CWindowImpl::Create(u"STATIC", parent, rect, text, style ? style : kDefaultStyle, 0, id);
+    return CWindowImpl::Create(u"STATIC", parent, rect, text, style ? style : res::kChildStyle, 0, id);
 }
 
 void CHLStatic::SetText(std::u16string_view text) {

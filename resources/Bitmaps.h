@@ -1,5 +1,5 @@
 // The program's bitmap resources, drawn by code rather than stored: the
-// logo (131) and the chooser's arrows, open (143) and closed (144).
+// logo and the chooser's arrows, open and closed.
 //
 // The logo is shown unscaled by a static control, so it is drawn for the
 // screen's resolution. The arrows go through the picture scaling of the
@@ -9,14 +9,11 @@
 
 #include "platform/gfx/GdiTypes.h"
 #include "platform/gfx/Surface.h"
+#include "resources/Ids.h"
 
 #include <optional>
 
 namespace res {
-
-inline constexpr plat::UINT IDB_LOGO = 131;
-inline constexpr plat::UINT IDB_ARROW_OPEN = 143;
-inline constexpr plat::UINT IDB_ARROW_CLOSED = 144;
 
 // The bitmap's pixels as LoadBitmap makes them, for a screen of `dpi`
 // (only the logo depends on it); none for an unknown id or a dpi outside

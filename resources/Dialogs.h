@@ -5,7 +5,7 @@
 
 namespace res {
 
-// The template of a resource id (130, 132-135, 139, 161, 164-166), or null.
+// The template of an IDD_ id, or null.
 const plat::DialogTemplate* FindDialogTemplate(plat::UINT id);
 
 } // namespace res

@@ -5,8 +5,8 @@
 
 using namespace plat;
 
-CCoverDlg::CCoverDlg() : CBaseDlg(kTemplate) {
-    menuBarId = 104;
+CCoverDlg::CCoverDlg() : CBaseDlg(res::IDD_COVER) {
+    menuBarId = res::IDR_MENUBAR_DONE;
 }
 
 CCoverDlg::~CCoverDlg() = default;
@@ -24,7 +24,7 @@ void CCoverDlg::OnDatabasesChanged() {
 BOOL CCoverDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case WM_INITDIALOG: {
-        picture.Attach(GetDlgItem(hwnd, kPicture));
+        picture.Attach(GetDlgItem(hwnd, res::IDC_COVER_PICTURE));
         InitDialog();
         CViewerApp& app = GetApp();
         const std::uint16_t index = app.GetAppInfo() ? app.GetAppInfo()->GetCoverImage() : 0;

@@ -9,9 +9,6 @@
 
 class CCoverDlg : public CBaseDlg {
 public:
-    static constexpr plat::UINT kTemplate = 134;
-    static constexpr int kPicture = 1014;
-
     CCoverDlg();
     ~CCoverDlg() override;
 

@@ -12,14 +12,6 @@ using namespace plat;
 
 namespace {
 
-constexpr int kSubjectList = 1007;
-constexpr int kNoDatabase = 1029;
-constexpr int kPrompt = 1017;
-constexpr int kTitle1 = 1010;
-constexpr int kTitle2 = 1011;
-constexpr int kTitleImage = 1012;
-constexpr int kIcon = 1013;
-
 // The Back key's release as the shell posts it: hot key 2, key 0x1B up.
 constexpr LPARAM kBackReleased = 0x001B1000;
 
@@ -30,20 +22,20 @@ void Show(Hwnd hwnd, bool visible) {
 
 } // namespace
 
-CHomeDlg::CHomeDlg() : CBaseDlg(kTemplate) {
+CHomeDlg::CHomeDlg() : CBaseDlg(res::IDD_HOME) {
     doneButton = false;
 }
 
 CHomeDlg::~CHomeDlg() = default;
 
 void CHomeDlg::OnInitDialog() {
-    subjectList.Attach(GetDlgItem(m_hWnd, kSubjectList));
-    noDatabaseText.Attach(GetDlgItem(m_hWnd, kNoDatabase));
-    prompt.Attach(GetDlgItem(m_hWnd, kPrompt));
-    titleLine1.Attach(GetDlgItem(m_hWnd, kTitle1));
-    titleLine2.Attach(GetDlgItem(m_hWnd, kTitle2));
-    titleImage.Attach(GetDlgItem(m_hWnd, kTitleImage));
-    icon = GetDlgItem(m_hWnd, kIcon);
+    subjectList.Attach(GetDlgItem(m_hWnd, res::IDC_HOME_SUBJECTS));
+    noDatabaseText.Attach(GetDlgItem(m_hWnd, res::IDC_HOME_NO_DATABASE));
+    prompt.Attach(GetDlgItem(m_hWnd, res::IDC_HOME_PROMPT));
+    titleLine1.Attach(GetDlgItem(m_hWnd, res::IDC_HOME_TITLE1));
+    titleLine2.Attach(GetDlgItem(m_hWnd, res::IDC_HOME_TITLE2));
+    titleImage.Attach(GetDlgItem(m_hWnd, res::IDC_HOME_TITLE_IMAGE));
+    icon = GetDlgItem(m_hWnd, res::IDC_HOME_LOGO);
     ShowLogo(icon);
     InitDialog();
 
@@ -68,10 +60,11 @@ void CHomeDlg::OnInitDialog() {
 void CHomeDlg::UpdateScreen() {
     CViewerApp& app = GetApp();
     const bool open = app.IsOpen() && app.GetAppInfo();
-    for (UINT command : {cmd::Index, cmd::Search, cmd::Beam, cmd::Delete, cmd::Options})
+    for (UINT command :
+         {res::ID_INDEX, res::ID_SEARCH, res::ID_BEAM_DATABASE, res::ID_DELETE_DATABASE, res::ID_OPTIONS})
         SetMenuItemEnabled(command, open);
-    SetMenuItemEnabled(cmd::Home, false);
-    SetButtonEnabled(cmd::DatabaseButton, open);
+    SetMenuItemEnabled(res::ID_HOME, false);
+    SetButtonEnabled(res::ID_DATABASE_BUTTON, open);
     Show(noDatabaseText.m_hWnd, !open);
     Show(prompt.m_hWnd, open);
     Show(subjectList.m_hWnd, open);
@@ -187,7 +180,7 @@ BOOL CHomeDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
         return CBaseDlg::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
     case WM_COMMAND: {
         const UINT command = LOWORD(wParam);
-        if (command == cmd::Ok || command == cmd::Cancel) {
+        if (command == IDOK || command == IDCANCEL) {
             ExitBehaviour();
             return Handled(result);
         }
@@ -196,13 +189,13 @@ BOOL CHomeDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
         break;
     }
     case WM_NOTIFY:
-        if (IsClickFrom(lParam, kSubjectList)) {
+        if (IsClickFrom(lParam, res::IDC_HOME_SUBJECTS)) {
             ChooseSubject();
             return Handled(result);
         }
         break;
-    case WM_HL_BACK:
-        if (int(wParam) == kSubjectList && subjectList.GetPage() > 0)
+    case res::WM_HL_BACK:
+        if (int(wParam) == res::IDC_HOME_SUBJECTS && subjectList.GetPage() > 0)
             subjectList.ShowPage(subjectList.GetPage() - 1);
         else
             ShowDatabaseMenu();

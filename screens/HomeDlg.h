@@ -15,7 +15,6 @@
 
 class CHomeDlg : public CBaseDlg {
 public:
-    static constexpr plat::UINT kTemplate = 132;
     static constexpr int kPageSize = 8;
 
     CHomeDlg();

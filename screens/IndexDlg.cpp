@@ -8,24 +8,21 @@ using namespace plat;
 
 namespace {
 
-constexpr int kList = 1008;
-constexpr int kTitle = 1073;
-constexpr int kSeparator = 1050;
 constexpr COLORREF kTitleColour = RGB(57, 79, 154);
 
 } // namespace
 
-CIndexDlg::CIndexDlg() : CBaseDlg(kTemplate) {}
+CIndexDlg::CIndexDlg() : CBaseDlg(res::IDD_INDEX) {}
 
 CIndexDlg::~CIndexDlg() = default;
 
 void CIndexDlg::OnInitDialog() {
     const Hcursor previous = SetCursor(LoadCursorW(Hinstance(), IDC_WAIT));
-    separator = GetDlgItem(m_hWnd, kSeparator);
-    title.Attach(GetDlgItem(m_hWnd, kTitle));
-    indexList.Attach(GetDlgItem(m_hWnd, kList));
+    separator = GetDlgItem(m_hWnd, res::IDC_SEPARATOR);
+    title.Attach(GetDlgItem(m_hWnd, res::IDC_INDEX_TITLE));
+    indexList.Attach(GetDlgItem(m_hWnd, res::IDC_INDEX_LIST));
     InitDialog();
-    SetMenuItemEnabled(cmd::Index, false);
+    SetMenuItemEnabled(res::ID_INDEX, false);
     title.SetText(res::LoadString(res::IDS_INDEX_TITLE));
     title.SetLabelFont(CHLStatic::Weight::Bold, ScaleForScreen(16), CHLStatic::Underlined::No, kTitleColour);
 
@@ -63,16 +60,16 @@ BOOL CIndexDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPA
         return Handled(result);
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case cmd::Ok:
-        case cmd::Cancel:
-        case cmd::Back:
+        case IDOK:
+        case IDCANCEL:
+        case res::ID_BACK:
             GetApp().IndexBack();
             Close(LOWORD(wParam));
             return Handled(result);
-        case cmd::Home:
+        case res::ID_HOME:
             GetApp().IndexHome();
             return Handled(result);
-        case cmd::Search:
+        case res::ID_SEARCH:
             GetApp().ShowSearch();
             return Handled(result);
         default:
@@ -80,7 +77,7 @@ BOOL CIndexDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPA
         }
         break;
     case WM_NOTIFY:
-        if (IsClickFrom(lParam, kList)) {
+        if (IsClickFrom(lParam, res::IDC_INDEX_LIST)) {
             Choose();
             return Handled(result);
         }

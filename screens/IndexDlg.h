@@ -12,7 +12,6 @@
 
 class CIndexDlg : public CBaseDlg {
 public:
-    static constexpr plat::UINT kTemplate = 135;
     static constexpr int kPageSize = 7;
 
     CIndexDlg();

@@ -11,12 +11,6 @@ using namespace plat;
 
 namespace {
 
-constexpr int kRecordList = 1004;
-constexpr int kLevel1 = 1000;
-constexpr int kLevel2 = 1002;
-constexpr int kLevel3 = 1003;
-constexpr int kIcon = 1006;
-
 int Find(const std::vector<std::uint32_t>& items, std::uint32_t record) {
     const auto it = std::find(items.begin(), items.end(), record);
     return it == items.end() ? -1 : int(it - items.begin());
@@ -24,16 +18,16 @@ int Find(const std::vector<std::uint32_t>& items, std::uint32_t record) {
 
 } // namespace
 
-CMainDlg::CMainDlg() : CBaseDlg(kTemplate) {}
+CMainDlg::CMainDlg() : CBaseDlg(res::IDD_RECORD_LIST) {}
 
 CMainDlg::~CMainDlg() = default;
 
 void CMainDlg::OnInitDialog() {
-    recordListCtrl.Attach(GetDlgItem(m_hWnd, kRecordList));
-    level1.Attach(GetDlgItem(m_hWnd, kLevel1));
-    level2.Attach(GetDlgItem(m_hWnd, kLevel2));
-    level3.Attach(GetDlgItem(m_hWnd, kLevel3));
-    icon = GetDlgItem(m_hWnd, kIcon);
+    recordListCtrl.Attach(GetDlgItem(m_hWnd, res::IDC_RECORD_LIST));
+    level1.Attach(GetDlgItem(m_hWnd, res::IDC_LEVEL1));
+    level2.Attach(GetDlgItem(m_hWnd, res::IDC_LEVEL2));
+    level3.Attach(GetDlgItem(m_hWnd, res::IDC_LEVEL3));
+    icon = GetDlgItem(m_hWnd, res::IDC_LOGO);
     ShowLogo(icon);
     InitDialog();
 
@@ -234,16 +228,16 @@ void CMainDlg::BackRequest(int control) {
         chooser.DropDown(true);
     };
     switch (control) {
-    case kLevel1:
+    case res::IDC_LEVEL1:
         ShowDatabaseMenu();
         break;
-    case kLevel2:
+    case res::IDC_LEVEL2:
         reopen(level1);
         break;
-    case kLevel3:
+    case res::IDC_LEVEL3:
         reopen(level2);
         break;
-    case kRecordList:
+    case res::IDC_RECORD_LIST:
         if (IsShown(level3))
             reopen(level3);
         else if (IsShown(level2))
@@ -275,20 +269,21 @@ BOOL CMainDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
         if (TrackSize(LOWORD(lParam), HIWORD(lParam)))
             Layout();
         return Handled(result);
-    case WM_HL_PROMPT:
+    case res::WM_HL_PROMPT:
         SendMessageW(recordListCtrl.m_hWnd, LVM_DELETEALLITEMS, 0, 0);
         return Handled(result);
-    case WM_HL_BACK:
+    case res::WM_HL_BACK:
         BackRequest(int(wParam));
         return Handled(result);
     case WM_COMMAND: {
         const UINT command = LOWORD(wParam);
         const UINT code = HIWORD(wParam);
-        if (code == CBN_SELCHANGE && (command == kLevel1 || command == kLevel2 || command == kLevel3)) {
-            ChooseOnLevel(command == kLevel1 ? 0 : command == kLevel2 ? 1 : 2);
+        if (code == CBN_SELCHANGE &&
+            (command == res::IDC_LEVEL1 || command == res::IDC_LEVEL2 || command == res::IDC_LEVEL3)) {
+            ChooseOnLevel(command == res::IDC_LEVEL1 ? 0 : command == res::IDC_LEVEL2 ? 1 : 2);
             return Handled(result);
         }
-        if (command == cmd::Ok || command == cmd::Cancel || command == cmd::Back || command == cmd::Home) {
+        if (command == IDOK || command == IDCANCEL || command == res::ID_BACK || command == res::ID_HOME) {
             GetApp().ListBack();
             Close(command);
             return Handled(result);
@@ -298,7 +293,7 @@ BOOL CMainDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
         break;
     }
     case WM_NOTIFY:
-        if (IsClickFrom(lParam, kRecordList)) {
+        if (IsClickFrom(lParam, res::IDC_RECORD_LIST)) {
             OpenEntry();
             return Handled(result);
         }

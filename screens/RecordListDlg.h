@@ -15,7 +15,6 @@
 
 class CMainDlg : public CBaseDlg {
 public:
-    static constexpr plat::UINT kTemplate = 133;
     static constexpr int kPageSize = 8;
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     static constexpr int kLevels = 3;

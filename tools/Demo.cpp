@@ -17,6 +17,7 @@
 #include "platform/ui/chrome/Shell.h"
 #include "platform/ui/controls/CommonControls.h"
 #include "resources/Bitmaps.h"
+#include "resources/Ids.h"
 #include "resources/Menus.h"
 #include "resources/StringTable.h"
 
@@ -35,13 +36,6 @@ namespace {
 
 using namespace plat;
 
-constexpr UINT kProductButton = 32771;
-constexpr UINT kExitCommand = 40013;
-constexpr UINT kAboutCommand = 40012;
-constexpr UINT kDeleteCommand = 32796;
-constexpr UINT kFirstDatabase = 50000;
-constexpr UINT kMenuBar = 145;
-constexpr UINT kSearchCommand = 1037;
 constexpr UINT kSearchDone = WM_APP + 1;
 constexpr std::u16string_view kWebSite = u"https://www.example.com/quillora";
 constexpr int kNumberWidth = 18; // the list's number column at 96 dpi
@@ -67,30 +61,25 @@ struct Database {
 constexpr std::array<Database, 3> kDatabases{
     {{u"Cities", u"Harbourton"}, {nullptr, u"Riverside"}, {u"Walks", u"Old Town Walks"}}};
 
-constexpr DWORD kLogoStyle = 0x5000010E;  // SS_BITMAP | SS_NOTIFY
-constexpr DWORD kArrowStyle = 0x5000030E; // ... | SS_CENTERIMAGE
-constexpr DWORD kList = 0x50815005;
-constexpr DWORD kText = 0x50000000;
-constexpr DWORD kTapText = 0x5000018C; // one line, no prefix, SS_NOTIFY
-
-const DialogTemplate kTemplate{kDemoTemplateId,
-                               0x80000040,
-                               0,
-                               0,
-                               0,
-                               139,
-                               150,
-                               u"",
-                               10,
-                               u"System",
-                               {{kDemoLogo, u"STATIC", u"#131", 4, 1, 21, 22, kLogoStyle},
-                                {1010, u"STATIC", u"Quillora", 28, 4, 102, 9, kText},
-                                {1011, u"STATIC", u"Demonstration", 28, 13, 108, 9, kText},
-                                {1017, u"STATIC", u"Subject:", 2, 30, 133, 8, kText},
-                                {kDemoList, u"SysListView32", u"", 2, 38, 134, 70, kList},
-                                {kDemoArrow, u"STATIC", u"", 2, 112, 10, 10, kArrowStyle},
-                                {kDemoCaption, u"STATIC", u"Please choose here", 14, 113, 120, 9, kTapText},
-                                {kDemoCheck, u"BUTTON", u"Enable ClearType", 4, 128, 90, 10, 0x50010003}}};
+const DialogTemplate kTemplate{
+    kDemoTemplateId,
+    WS_POPUP | DS_SETFONT,
+    0,
+    0,
+    0,
+    139,
+    150,
+    u"",
+    10,
+    u"System",
+    {{kDemoLogo, u"STATIC", res::kLogoText, 4, 1, 21, 22, res::kLogoStyle},
+     {res::IDC_HOME_TITLE1, u"STATIC", u"Quillora", 28, 4, 102, 9, res::kStaticStyle},
+     {res::IDC_HOME_TITLE2, u"STATIC", u"Demonstration", 28, 13, 108, 9, res::kStaticStyle},
+     {res::IDC_HOME_PROMPT, u"STATIC", u"Subject:", 2, 30, 133, 8, res::kStaticStyle},
+     {kDemoList, u"SysListView32", u"", 2, 38, 134, 70, res::kListStyle},
+     {kDemoArrow, u"STATIC", u"", 2, 112, 10, 10, res::kChooserArrowStyle},
+     {kDemoCaption, u"STATIC", u"Please choose here", 14, 113, 120, 9, res::kChooserCaptionStyle},
+     {kDemoCheck, u"BUTTON", u"Enable ClearType", 4, 128, 90, 10, res::kCheckBoxStyle}}};
 
 Hbitmap ScaledArrow(UINT id) {
     const Hbitmap resource = res::LoadBitmap(id);
@@ -193,9 +182,9 @@ private:
                 AppendMenuW(databaseMenu, MF_STRING | MF_GRAYED, 0, header.c_str());
             }
             const std::u16string entry = u"   " + std::u16string(kDatabases[i].name);
-            AppendMenuW(databaseMenu, MF_STRING, kFirstDatabase + i, entry.c_str());
+            AppendMenuW(databaseMenu, MF_STRING, res::ID_FIRST_DATABASE + i, entry.c_str());
         }
-        CheckMenuItem(databaseMenu, kFirstDatabase + openDatabase, MF_BYCOMMAND | MF_CHECKED);
+        CheckMenuItem(databaseMenu, res::ID_FIRST_DATABASE + openDatabase, MF_BYCOMMAND | MF_CHECKED);
         loop.AddMessageFilter(this);
     }
 
@@ -204,7 +193,7 @@ private:
     void AttachChrome(Hwnd hwnd) {
         SHMENUBARINFO bar;
         bar.hwndParent = hwnd;
-        bar.nToolBarId = kMenuBar;
+        bar.nToolBarId = res::IDR_MENUBAR_MAIN;
         SHCreateMenuBar(&bar);
         SHINITDLGINFO init;
         init.dwMask = SHIDIM_FLAGS;
@@ -217,7 +206,8 @@ private:
     // to the right edge whatever the template's units come to.
     void FitWidths(int clientWidth) {
         const int margin = Scaled(4);
-        for (const int id : {1010, 1011, 1017, kDemoList, kDemoCaption}) {
+        for (const int id :
+             {res::IDC_HOME_TITLE1, res::IDC_HOME_TITLE2, res::IDC_HOME_PROMPT, kDemoList, kDemoCaption}) {
             const Hwnd control = GetDlgItem(m_hWnd, id);
             RECT r;
             if (!control || !GetWindowRect(control, &r))
@@ -295,9 +285,9 @@ private:
         if (MessageBoxW(m_hWnd, question, res::LoadString(res::IDS_APP_NAME), MB_YESNO | MB_ICONQUESTION) !=
             IDYES)
             return;
-        CheckMenuItem(databaseMenu, kFirstDatabase + openDatabase, MF_BYCOMMAND | MF_UNCHECKED);
+        CheckMenuItem(databaseMenu, res::ID_FIRST_DATABASE + openDatabase, MF_BYCOMMAND | MF_UNCHECKED);
         openDatabase = index;
-        CheckMenuItem(databaseMenu, kFirstDatabase + openDatabase, MF_BYCOMMAND | MF_CHECKED);
+        CheckMenuItem(databaseMenu, res::ID_FIRST_DATABASE + openDatabase, MF_BYCOMMAND | MF_CHECKED);
         SetWindowTextW(m_hWnd, kDatabases[index].name);
         SetDlgItemCaption(kDatabases[index].name);
     }
@@ -325,17 +315,17 @@ private:
 
     void OnCommand(UINT id, UINT) {
         const std::u16string_view caption = res::LoadString(res::IDS_APP_NAME);
-        if (id >= kFirstDatabase && id < kFirstDatabase + kDatabases.size()) {
-            SwitchDatabase(id - kFirstDatabase);
+        if (id >= res::ID_FIRST_DATABASE && id < res::ID_FIRST_DATABASE + kDatabases.size()) {
+            SwitchDatabase(id - res::ID_FIRST_DATABASE);
             return;
         }
         switch (id) {
         case IDOK:
         case IDCANCEL:
-        case kExitCommand:
+        case res::ID_EXIT:
             DestroyWindow(m_hWnd);
             return;
-        case kProductButton:
+        case res::ID_DATABASE_BUTTON:
         case kDemoArrow:
         case kDemoCaption:
             OpenDatabaseMenu();
@@ -345,13 +335,13 @@ private:
             if (OpenAddress(kWebSite) != 0)
                 MessageBoxW(m_hWnd, u"The web site cannot be opened.", caption, MB_OK | MB_ICONSTOP);
             return;
-        case kSearchCommand:
+        case res::ID_SEARCH:
             StartSearch();
             return;
-        case kAboutCommand:
+        case res::ID_ABOUT:
             MessageBoxW(m_hWnd, u"Quillora 1.7.0.7", caption, MB_OK | MB_ICONINFORMATION);
             return;
-        case kDeleteCommand: {
+        case res::ID_DELETE_DATABASE: {
             const std::u16string question = u"Delete " + std::u16string(kDatabases[openDatabase].name) + u"?";
             MessageBoxW(m_hWnd, question, caption, MB_YESNO | MB_ICONEXCLAMATION);
             return;

@@ -1,5 +1,5 @@
 // The demonstration screen: a full-screen dialog from a template of our own
-// with the program's chrome (title bar with "ok", menu bar 145), a list, a
+// with the program's chrome (title bar with "ok", the main menu bar), a list, a
 // chooser-like caption that opens a pop-up menu, a check box, the logo, and
 // message boxes for what is chosen. It shows the window system as a person
 // sees it, before the program's own screens exist; `shot` drives it
@@ -8,15 +8,17 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageLoop.h"
+#include "resources/Ids.h"
 
 namespace tools {
 
-// Control ids of the demonstration.
-inline constexpr int kDemoList = 1007;
-inline constexpr int kDemoLogo = 1013;
+// Control ids of the demonstration; those of Home's title block, its list
+// and the ClearType box are the program's own.
+inline constexpr int kDemoList = res::IDC_HOME_SUBJECTS;
+inline constexpr int kDemoLogo = res::IDC_HOME_LOGO;
 inline constexpr int kDemoArrow = 1020;
 inline constexpr int kDemoCaption = 1021;
-inline constexpr int kDemoCheck = 1075;
+inline constexpr int kDemoCheck = res::IDC_OPTIONS_CLEARTYPE;
 inline constexpr plat::UINT kDemoTemplateId = 900;
 
 const plat::DialogTemplate& DemoTemplate();

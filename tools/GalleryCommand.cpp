@@ -1,5 +1,5 @@
 // gallery: one headless screen per control kind, inside the screens' chrome
-// (title bar with "ok", menu bar 145), written as controls-<kind>-<dpi>.png
+// (title bar with "ok", the main menu bar), written as controls-<kind>-<dpi>.png
 // at 96 and 192 dpi. The screen profile is switched in this process: every
 // window, font and bitmap is made again after the switch, nothing is kept
 // from the previous profile (the content's kept scale is forgotten too).
@@ -26,6 +26,7 @@
 #include "platform/ui/chrome/Shell.h"
 #include "platform/ui/controls/CommonControls.h"
 #include "resources/Bitmaps.h"
+#include "resources/Ids.h"
 #include "tools/Commands.h"
 
 #include <CLI/CLI.hpp>
@@ -47,12 +48,13 @@ namespace {
 
 using namespace plat;
 
-constexpr UINT kMenuBar = 145;
-constexpr DWORD kStatic = 0x50000000;
-constexpr DWORD kNotify = 0x50000100;
-constexpr DWORD kSeparator = 0x50800000;
-constexpr DWORD kList = 0x50815005; // report, owner data, single selection, no header, border
-constexpr DWORD kCheck = 0x50010003;
+// The program's styles. The control ids are the gallery's own, kept out of
+// the program's range so that none reads as one of its controls.
+constexpr DWORD kStatic = res::kStaticStyle;
+constexpr DWORD kNotify = res::kNotifyStaticStyle;
+constexpr DWORD kSeparator = res::kSeparatorStyle;
+constexpr DWORD kList = res::kListStyle;
+constexpr DWORD kCheck = res::kCheckBoxStyle;
 constexpr DWORD kDisabled = WS_DISABLED;
 
 enum class Kind { Static, Button, Edit, ListBox, UpDown, ListView, PagedList, Label, Chooser, Bitmap };
@@ -69,33 +71,33 @@ const std::vector<Screen>& Screens() {
         {Kind::Static,
          "static",
          u"Statics",
-         {{1001, u"STATIC", u"Left aligned, wrapping onto a second line when the text is long", 4, 2, 130, 20,
+         {{2001, u"STATIC", u"Left aligned, wrapping onto a second line when the text is long", 4, 2, 130, 20,
            kStatic},
-          {1002, u"STATIC", u"Centred", 4, 24, 130, 10, kStatic | SS_CENTER},
-          {1003, u"STATIC", u"Right aligned", 4, 36, 130, 10, kStatic | SS_RIGHT},
-          {1004, u"STATIC", u"One line without wrapping, cut at the edge of the control", 4, 48, 130, 10,
+          {2002, u"STATIC", u"Centred", 4, 24, 130, 10, kStatic | SS_CENTER},
+          {2003, u"STATIC", u"Right aligned", 4, 36, 130, 10, kStatic | SS_RIGHT},
+          {2004, u"STATIC", u"One line without wrapping, cut at the edge of the control", 4, 48, 130, 10,
            kStatic | SS_LEFTNOWORDWRAP},
-          {1005, u"STATIC", u"", 0, 62, 137, 1, kSeparator},
-          {1006, u"STATIC", u"Below the separator", 4, 66, 130, 10, kStatic},
-          {1007, u"STATIC", u"Disabled text", 4, 78, 130, 10, kStatic | kDisabled},
-          {1008, u"STATIC", u"", 4, 92, 24, 24, kStatic | SS_BITMAP | SS_CENTERIMAGE},
-          {1009, u"STATIC", u"A bitmap static, centred", 32, 100, 104, 10, kStatic}}},
+          {2005, u"STATIC", u"", 0, 62, 137, 1, kSeparator},
+          {2006, u"STATIC", u"Below the separator", 4, 66, 130, 10, kStatic},
+          {2007, u"STATIC", u"Disabled text", 4, 78, 130, 10, kStatic | kDisabled},
+          {2008, u"STATIC", u"", 4, 92, 24, 24, kStatic | SS_BITMAP | SS_CENTERIMAGE},
+          {2009, u"STATIC", u"A bitmap static, centred", 32, 100, 104, 10, kStatic}}},
         {Kind::Button,
          "button",
          u"Buttons",
-         {{1011, u"BUTTON", u"Push", 4, 4, 50, 14, 0x50010000},
-          {1012, u"BUTTON", u"Default", 60, 4, 50, 14, 0x50010001},
-          {1013, u"BUTTON", u"Checked", 4, 26, 100, 10, kCheck},
-          {1014, u"BUTTON", u"Unchecked", 4, 40, 100, 10, kCheck},
-          {1015, u"BUTTON", u"Disabled, checked", 4, 54, 100, 10, kCheck | kDisabled},
-          {1016, u"BUTTON", u"Disabled, unchecked", 4, 68, 100, 10, kCheck | kDisabled}}},
+         {{2011, u"BUTTON", u"Push", 4, 4, 50, 14, 0x50010000},
+          {2012, u"BUTTON", u"Default", 60, 4, 50, 14, 0x50010001},
+          {2013, u"BUTTON", u"Checked", 4, 26, 100, 10, kCheck},
+          {2014, u"BUTTON", u"Unchecked", 4, 40, 100, 10, kCheck},
+          {2015, u"BUTTON", u"Disabled, checked", 4, 54, 100, 10, kCheck | kDisabled},
+          {2016, u"BUTTON", u"Disabled, unchecked", 4, 68, 100, 10, kCheck | kDisabled}}},
         {Kind::Edit,
          "edit",
          u"Edits",
-         {{1021, u"STATIC", u"Search for:", 4, 2, 130, 8, kStatic},
-          {1022, u"EDIT", u"Harbour Street", 4, 12, 130, 12, 0x50810080},
-          {1023, u"STATIC", u"Read-only, several lines:", 4, 30, 130, 8, kStatic},
-          {1024, u"EDIT",
+         {{2021, u"STATIC", u"Search for:", 4, 2, 130, 8, kStatic},
+          {2022, u"EDIT", u"Harbour Street", 4, 12, 130, 12, res::kSearchEditStyle},
+          {2023, u"STATIC", u"Read-only, several lines:", 4, 30, 130, 8, kStatic},
+          {2024, u"EDIT",
            u"Quillora shows reference databases: city guides, directories and similar products.\r\n"
            u"This text is longer than the field, so the field scrolls and shows its scroll bar.\r\n"
            u"Line three.\r\nLine four.\r\nLine five.\r\nLine six.",
@@ -103,56 +105,56 @@ const std::vector<Screen>& Screens() {
         {Kind::ListBox,
          "listbox",
          u"List box",
-         {{1031, u"STATIC", u"Font:", 4, 2, 130, 8, kStatic},
-          {1032, u"LISTBOX", u"", 4, 12, 100, 70, 0x50810101}}},
+         {{2031, u"STATIC", u"Font:", 4, 2, 130, 8, kStatic},
+          {2032, u"LISTBOX", u"", 4, 12, 100, 70, 0x50810101}}},
         {Kind::UpDown,
          "updown",
          u"Up-downs",
-         {{1041, u"STATIC", u"Font:", 5, 4, 60, 8, kStatic},
-          {1042, u"LISTBOX", u"", 10, 14, 85, 10, 0x50010101},
-          {1043, u"msctls_updown32", u"", 103, 14, 20, 10, 0x500000FB},
-          {1044, u"STATIC", u"Size:", 5, 30, 60, 8, kStatic},
-          {1045, u"EDIT", u"", 72, 28, 30, 12, 0x50012000},
-          {1046, u"msctls_updown32", u"", 103, 29, 20, 10, 0x500000FA},
-          {1047, u"STATIC", u"Results:", 5, 46, 60, 8, kStatic},
-          {1048, u"EDIT", u"", 72, 44, 30, 12, 0x50012000},
-          {1049, u"msctls_updown32", u"", 110, 42, 10, 16, 0x500000B2}}},
+         {{2041, u"STATIC", u"Font:", 5, 4, 60, 8, kStatic},
+          {2042, u"LISTBOX", u"", 10, 14, 85, 10, res::kFontListStyle},
+          {2043, u"msctls_updown32", u"", 103, 14, 20, 10, res::kWrapSpinStyle},
+          {2044, u"STATIC", u"Size:", 5, 30, 60, 8, kStatic},
+          {2045, u"EDIT", u"", 72, 28, 30, 12, res::kNumberEditStyle},
+          {2046, u"msctls_updown32", u"", 103, 29, 20, 10, res::kSpinStyle},
+          {2047, u"STATIC", u"Results:", 5, 46, 60, 8, kStatic},
+          {2048, u"EDIT", u"", 72, 44, 30, 12, res::kNumberEditStyle},
+          {2049, u"msctls_updown32", u"", 110, 42, 10, 16, 0x500000B2}}},
         {Kind::ListView,
          "listview",
          u"List view",
-         {{1051, u"STATIC", u"Report view, owner data:", 4, 2, 130, 8, kStatic},
-          {1052, u"SysListView32", u"", 3, 12, 131, 90, kList}}},
+         {{2051, u"STATIC", u"Report view, owner data:", 4, 2, 130, 8, kStatic},
+          {2052, u"SysListView32", u"", 3, 12, 131, 90, kList}}},
         {Kind::PagedList,
          "pagedlist",
          u"Paged list",
-         {{1061, u"STATIC", u"Page 1 of 3:", 4, 2, 130, 8, kStatic},
-          {1062, u"SysListView32", u"", 3, 12, 131, 130, kList}}},
+         {{2061, u"STATIC", u"Page 1 of 3:", 4, 2, 130, 8, kStatic},
+          {2062, u"SysListView32", u"", 3, 12, 131, 130, kList}}},
         {Kind::Label,
          "label",
          u"Labels",
-         {{1071, u"STATIC", u"Harbourton", 4, 2, 130, 20, kStatic},
-          {1072, u"STATIC", u"City guide", 4, 24, 130, 12, kStatic},
-          {1073, u"STATIC", u"Underlined link", 4, 40, 130, 12, kNotify},
-          {1074, u"STATIC", u"Right aligned", 4, 56, 130, 12, kStatic | SS_RIGHT},
-          {1075, u"STATIC", u"Centred", 4, 72, 130, 12, kStatic | SS_CENTER},
-          {1076, u"STATIC", u"Please choose a subject:", 4, 88, 130, 12, kStatic}}},
+         {{2071, u"STATIC", u"Harbourton", 4, 2, 130, 20, kStatic},
+          {2072, u"STATIC", u"City guide", 4, 24, 130, 12, kStatic},
+          {2073, u"STATIC", u"Underlined link", 4, 40, 130, 12, kNotify},
+          {2074, u"STATIC", u"Right aligned", 4, 56, 130, 12, kStatic | SS_RIGHT},
+          {2075, u"STATIC", u"Centred", 4, 72, 130, 12, kStatic | SS_CENTER},
+          {2076, u"STATIC", u"Please choose a subject:", 4, 88, 130, 12, kStatic}}},
         {Kind::Chooser,
          "chooser",
          u"Choosers",
-         {{1081, u"STATIC", u"", 2, 4, 120, 10, kNotify},
-          {1082, u"STATIC", u"", 2, 20, 120, 10, kNotify},
-          {1083, u"STATIC", u"", 2, 36, 120, 10, kNotify}}},
+         {{2081, u"STATIC", u"", 2, 4, 120, 10, kNotify},
+          {2082, u"STATIC", u"", 2, 20, 120, 10, kNotify},
+          {2083, u"STATIC", u"", 2, 36, 120, 10, kNotify}}},
         {Kind::Bitmap,
          "bitmap",
          u"Pictures",
-         {{1091, u"STATIC", u"", 3, 2, 131, 70, kStatic}, {1092, u"STATIC", u"", 3, 76, 131, 70, kStatic}}},
+         {{2091, u"STATIC", u"", 3, 2, 131, 70, kStatic}, {2092, u"STATIC", u"", 3, 76, 131, 70, kStatic}}},
     };
     return screens;
 }
 
 DialogTemplate TemplateOf(const Screen& screen) {
     DialogTemplate t;
-    t.style = 0x80000040; // WS_POPUP | DS_SETFONT
+    t.style = WS_POPUP | DS_SETFONT;
     t.cx = 140;
     t.cy = 150;
     t.pointSize = 10;
@@ -258,7 +260,7 @@ private:
     void AttachChrome(Hwnd hwnd) {
         SHMENUBARINFO bar;
         bar.hwndParent = hwnd;
-        bar.nToolBarId = kMenuBar;
+        bar.nToolBarId = res::IDR_MENUBAR_MAIN;
         SHCreateMenuBar(&bar);
         SHINITDLGINFO init;
         init.dwMask = SHIDIM_FLAGS;
@@ -280,42 +282,42 @@ private:
         switch (screen.kind) {
         case Kind::Static:
             logo = res::LoadBitmap(res::IDB_LOGO);
-            SendMessageW(Item(1008), STM_SETIMAGE, IMAGE_BITMAP, LPARAM(logo.value));
+            SendMessageW(Item(2008), STM_SETIMAGE, IMAGE_BITMAP, LPARAM(logo.value));
             break;
         case Kind::Button:
-            for (const int id : {1013, 1015})
+            for (const int id : {2013, 2015})
                 SendMessageW(Item(id), BM_SETCHECK, BST_CHECKED, 0);
-            SetFocus(Item(1011));
+            SetFocus(Item(2011));
             break;
         case Kind::Edit:
-            SetFocus(Item(1022));
-            SendMessageW(Item(1022), EM_SETSEL, 0, 7);
+            SetFocus(Item(2022));
+            SendMessageW(Item(2022), EM_SETSEL, 0, 7);
             break;
         case Kind::ListBox:
             for (const char16_t* face :
                  {u"HL Palm", u"Tahoma", u"DejaVu Sans", u"DejaVu Serif", u"Courier New", u"Georgia",
                   u"Verdana", u"Arial", u"Times New Roman"})
-                SendMessageW(Item(1032), LB_ADDSTRING, 0, LPARAM(face));
-            SendMessageW(Item(1032), LB_SETCURSEL, 2, 0);
-            SetFocus(Item(1032));
+                SendMessageW(Item(2032), LB_ADDSTRING, 0, LPARAM(face));
+            SendMessageW(Item(2032), LB_SETCURSEL, 2, 0);
+            SetFocus(Item(2032));
             break;
         case Kind::UpDown:
             for (const char16_t* face : {u"HL Palm", u"Tahoma", u"DejaVu Sans"})
-                SendMessageW(Item(1042), LB_ADDSTRING, 0, LPARAM(face));
-            SendMessageW(Item(1042), LB_SETCURSEL, 1, 0);
-            SendMessageW(Item(1043), UDM_SETBUDDY, WPARAM(Item(1042).value), 0);
-            SendMessageW(Item(1043), UDM_SETRANGE, 0, MAKELONG(2, 0));
-            SendMessageW(Item(1043), UDM_SETPOS, 0, 1);
+                SendMessageW(Item(2042), LB_ADDSTRING, 0, LPARAM(face));
+            SendMessageW(Item(2042), LB_SETCURSEL, 1, 0);
+            SendMessageW(Item(2043), UDM_SETBUDDY, WPARAM(Item(2042).value), 0);
+            SendMessageW(Item(2043), UDM_SETRANGE, 0, MAKELONG(2, 0));
+            SendMessageW(Item(2043), UDM_SETPOS, 0, 1);
             for (const auto& [updown, buddy, low, high, pos] :
-                 {std::array<int, 5>{1046, 1045, -4, 4, 2}, std::array<int, 5>{1049, 1048, 10, 500, 100}}) {
+                 {std::array<int, 5>{2046, 2045, -4, 4, 2}, std::array<int, 5>{2049, 2048, 10, 500, 100}}) {
                 SendMessageW(Item(updown), UDM_SETBUDDY, WPARAM(Item(buddy).value), 0);
                 SendMessageW(Item(updown), UDM_SETRANGE, 0, MAKELONG(WORD(high), WORD(low)));
                 SendMessageW(Item(updown), UDM_SETPOS, 0, MAKELONG(WORD(pos), 0));
             }
-            SetFocus(Item(1045));
+            SetFocus(Item(2045));
             break;
         case Kind::ListView: {
-            const Hwnd list = Item(1052);
+            const Hwnd list = Item(2052);
             LVCOLUMNW column;
             column.mask = LVCF_WIDTH;
             column.cx = ScaleForScreen(24, ScreenAxis::Horizontal);
@@ -335,7 +337,7 @@ private:
             break;
         }
         case Kind::PagedList:
-            PrepareList(pagedList, Item(1062), 8);
+            PrepareList(pagedList, Item(2062), 8);
             pagedList.SetItems(&items, nullptr);
             pagedList.SelectItem(1);
             SetFocus(pagedList.m_hWnd);
@@ -346,7 +348,7 @@ private:
         case Kind::Chooser:
             for (int i = 0; i < 3; ++i) {
                 CHLCombo& chooser = choosers[std::size_t(i)];
-                chooser.Attach(Item(1081 + i));
+                chooser.Attach(Item(2081 + i));
                 chooser.SetFont(listFont, FALSE);
                 chooser.list.SetItems(i == 2 ? &items : &shortItems, nullptr);
                 chooser.LayoutDropDown();
@@ -358,7 +360,7 @@ private:
         case Kind::Bitmap:
             for (int i = 0; i < 2; ++i) {
                 CBitmapCtrl& control = pictures[std::size_t(i)];
-                control.Attach(Item(1091 + i));
+                control.Attach(Item(2091 + i));
                 // The first fits and is centred; the second is shrunk to the control.
                 const std::vector<BYTE> bmp = i == 0 ? MakeBmp(120, 60) : MakeBmp(400, 200);
                 control.picture.Decode(bmp.data(), bmp.size());
@@ -395,14 +397,14 @@ private:
             {CHLStatic::Weight::Normal, 10, CHLStatic::Underlined::No, RGB(0, 0, 0)},
         }};
         for (std::size_t i = 0; i < styles.size(); ++i) {
-            labels[i].Attach(Item(1071 + int(i)));
+            labels[i].Attach(Item(2071 + int(i)));
             labels[i].SetLabelFont(styles[i].weight, ScaleForScreen(styles[i].extra), styles[i].underline,
                                    styles[i].colour);
         }
     }
 
     bool OnNotify(NMHDR* header, LRESULT& result) {
-        if (!header || header->idFrom != 1052 || header->code != LVN_GETDISPINFOW)
+        if (!header || header->idFrom != 2052 || header->code != LVN_GETDISPINFOW)
             return false;
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         const int row = info->item.iItem;

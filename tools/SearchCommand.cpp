@@ -5,6 +5,7 @@
 #include "app/SettingsStore.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/Unicode.h"
+#include "resources/Ids.h"
 #include "resources/StringTable.h"
 #include "search/SearchEngine.h"
 #include "store/PdbFile.h"
@@ -35,10 +36,10 @@ std::u16string StatusText(int status) {
         const char16_t* fallback;
     };
     static const Text texts[] = {
-        {32815, u"Searching..."},
-        {32814, u"Search Complete"},
-        {32813, u"Search Cancelled"},
-        {32835, u"Search (max items returned)"},
+        {res::IDS_SEARCHING, u"Searching..."},
+        {res::IDS_SEARCH_COMPLETE, u"Search Complete"},
+        {res::IDS_SEARCH_CANCELLED, u"Search Cancelled"},
+        {res::IDS_SEARCH_LIMIT, u"Search (max items returned)"},
     };
     if (status < 0 || status > 3) {
         return {};

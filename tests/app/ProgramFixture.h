@@ -93,8 +93,8 @@ protected:
 
     // The state of an item of the "Menu" drop-down of a screen.
     static bool MenuItemGrey(CBaseDlg& screen, plat::UINT command) {
-        const plat::Hmenu menu(
-            std::uint32_t(plat::SendMessageW(screen.menuBar, plat::SHCMBM_GETSUBMENU, 0, cmd::MenuButton)));
+        const plat::Hmenu menu(std::uint32_t(
+            plat::SendMessageW(screen.menuBar, plat::SHCMBM_GETSUBMENU, 0, res::ID_MENU_BUTTON)));
         return (plat::GetMenuState(menu, command, plat::MF_BYCOMMAND) & plat::MF_GRAYED) != 0;
     }
     static plat::BYTE ButtonState(CBaseDlg& screen, plat::UINT command) {

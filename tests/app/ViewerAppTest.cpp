@@ -38,12 +38,12 @@ public:
         : CBaseDlg(139), records(records), position(position) {}
     BOOL ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                               LRESULT& result) override {
-        if (message == WM_COMMAND && (LOWORD(wParam) == cmd::Ok || LOWORD(wParam) == cmd::Back)) {
+        if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == res::ID_BACK)) {
             GetApp().DetailBack(position);
             Close(LOWORD(wParam));
             return TRUE;
         }
-        if (message == WM_COMMAND && LOWORD(wParam) == cmd::Index) {
+        if (message == WM_COMMAND && LOWORD(wParam) == res::ID_INDEX) {
             GetApp().ShowIndex();
             return TRUE;
         }
@@ -102,10 +102,11 @@ TEST_F(ProgramTest, EmptyCatalogueGivesHomeItsNoDatabaseState) {
     EXPECT_TRUE(Visible(home->noDatabaseText.m_hWnd));
     EXPECT_EQ(GetWindowTextW(home->titleLine1.m_hWnd), u"Powered by");
     EXPECT_EQ(GetWindowTextW(home->titleLine2.m_hWnd), u"Kestrelon®");
-    for (UINT command : {cmd::Index, cmd::Search, cmd::Home, cmd::Beam, cmd::Delete, cmd::Options})
+    for (UINT command : {res::ID_INDEX, res::ID_SEARCH, res::ID_HOME, res::ID_BEAM_DATABASE,
+                         res::ID_DELETE_DATABASE, res::ID_OPTIONS})
         EXPECT_TRUE(MenuItemGrey(*home, command)) << command;
-    EXPECT_FALSE(MenuItemGrey(*home, cmd::Exit));
-    EXPECT_EQ(ButtonState(*home, cmd::DatabaseButton), TBSTATE_INDETERMINATE);
+    EXPECT_FALSE(MenuItemGrey(*home, res::ID_EXIT));
+    EXPECT_EQ(ButtonState(*home, res::ID_DATABASE_BUTTON), TBSTATE_INDETERMINATE);
     EXPECT_EQ(GetMenuItemCount(home->databaseMenu), 0);
     EXPECT_FALSE(App().OpenDatabase());
 }
@@ -120,7 +121,7 @@ TEST_F(ProgramTest, SwitchToAVanishedFileReportsOnceAndReturnsToThePrevious) {
     ASSERT_NE(App().recordList, nullptr);
     std::filesystem::remove(Utf16ToUtf8(beta));
     testing_support::MessageBoxRecorder boxes(IDOK);
-    Command(App().home, cmd::FirstDatabase + 1);
+    Command(App().home, res::ID_FIRST_DATABASE + 1);
     EXPECT_EQ(Texts(boxes.boxes), u"Cannot open database.|");
     EXPECT_EQ(App().GetPath(), alpha);
     EXPECT_EQ(App().recordList, nullptr);
@@ -194,13 +195,14 @@ TEST_F(ProgramTest, DatabaseMenuHasGroupHeadersInCatalogueOrderAndChecksTheOpenO
     EXPECT_THAT(items, ElementsAre(u"--Towns--", u"   One", u"   Two", u"--Coast--", u"   Three"));
     EXPECT_EQ(GetMenuItemID(menu, 0), 0u);
     EXPECT_TRUE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
-    EXPECT_TRUE(GetMenuState(menu, cmd::FirstDatabase, MF_BYCOMMAND) & MF_CHECKED);
-    EXPECT_FALSE(GetMenuState(menu, cmd::FirstDatabase + 2, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(menu, res::ID_FIRST_DATABASE, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(GetMenuState(menu, res::ID_FIRST_DATABASE + 2, MF_BYCOMMAND) & MF_CHECKED);
 
-    Command(App().home, cmd::FirstDatabase + 2);
+    Command(App().home, res::ID_FIRST_DATABASE + 2);
     EXPECT_EQ(App().GetPath(), three);
     EXPECT_EQ(GetWindowTextW(App().home->m_hWnd), u"Three");
-    EXPECT_TRUE(GetMenuState(App().home->databaseMenu, cmd::FirstDatabase + 2, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(App().home->databaseMenu, res::ID_FIRST_DATABASE + 2, MF_BYCOMMAND) &
+                MF_CHECKED);
     SettingsStore stored;
     EXPECT_EQ(StoredSettings(stored).ValueOf(u"LastDB").AsText(), three);
 }
@@ -219,12 +221,12 @@ TEST_F(ProgramTest, BackFollowsTheLayeringFromEveryScreen) {
     EXPECT_EQ(GetActiveWindow(), list->m_hWnd);
 
     // Index over the record list, twice the same screen; Back to the list.
-    Command(list, cmd::Index);
+    Command(list, res::ID_INDEX);
     CIndexDlg* index = App().index;
     ASSERT_NE(index, nullptr);
-    Command(list, cmd::Index);
+    Command(list, res::ID_INDEX);
     EXPECT_EQ(App().index, index);
-    Command(index, cmd::Back);
+    Command(index, res::ID_BACK);
     EXPECT_EQ(App().index, nullptr);
     EXPECT_EQ(GetActiveWindow(), list->m_hWnd);
 
@@ -233,22 +235,22 @@ TEST_F(ProgramTest, BackFollowsTheLayeringFromEveryScreen) {
     Pump();
     CBaseDlg* detail = App().detail;
     ASSERT_NE(detail, nullptr);
-    Command(detail, cmd::Index);
-    Command(App().index, cmd::Back);
+    Command(detail, res::ID_INDEX);
+    Command(App().index, res::ID_BACK);
     EXPECT_EQ(GetActiveWindow(), detail->m_hWnd);
-    Command(detail, cmd::Back);
+    Command(detail, res::ID_BACK);
     EXPECT_EQ(App().detail, nullptr);
     EXPECT_EQ(GetActiveWindow(), list->m_hWnd);
     EXPECT_EQ(list->recordListCtrl.GetSelection(), 1);
 
     // An entry chosen on the Index only closes it; the Index's Home goes home.
-    Command(list, cmd::Index);
+    Command(list, res::ID_INDEX);
     App().IndexChosen(list->records[0], RecordKind::Entry);
     Pump();
     EXPECT_EQ(App().index, nullptr);
     EXPECT_EQ(App().recordList, list);
-    Command(list, cmd::Index);
-    Command(App().index, cmd::Home);
+    Command(list, res::ID_INDEX);
+    Command(App().index, res::ID_HOME);
     EXPECT_EQ(App().index, nullptr);
     EXPECT_EQ(App().recordList, nullptr);
     EXPECT_EQ(GetActiveWindow(), App().home->m_hWnd);
@@ -256,7 +258,7 @@ TEST_F(ProgramTest, BackFollowsTheLayeringFromEveryScreen) {
     // The list's Back shows Home.
     App().ShowCategory(App().home->subjects[1]);
     Pump();
-    Command(App().recordList, cmd::Back);
+    Command(App().recordList, res::ID_BACK);
     EXPECT_EQ(App().recordList, nullptr);
     EXPECT_EQ(GetActiveWindow(), App().home->m_hWnd);
 }
@@ -273,7 +275,7 @@ TEST_F(ProgramTest, HomeOkStepsAsideUnlessExitIsEnabled) {
         if (c.exitEnabled)
             App().settings.ValueOf(u"ExitEnabled").SetInteger(*c.exitEnabled);
         ASSERT_NE(App().home, nullptr);
-        Command(App().home, cmd::Ok);
+        Command(App().home, IDOK);
         EXPECT_EQ(App().home == nullptr, c.quits);
         EXPECT_EQ(display->background, !c.quits);
     }
@@ -283,7 +285,7 @@ TEST_F(ProgramTest, ExitCommandEndsTheProgramWhateverTheSetting) {
     Install(Subjects(2), "HL_Alpha.PDB");
     Start();
     bool ended = false;
-    display->Then([&] { PostMessageW(App().home->m_hWnd, WM_COMMAND, cmd::Exit, 0); });
+    display->Then([&] { PostMessageW(App().home->m_hWnd, WM_COMMAND, res::ID_EXIT, 0); });
     display->Then([&] { ended = true; });
     EXPECT_EQ(loop->Run(), 0);
     // The loop ended on the quit, before the next queued action could run.

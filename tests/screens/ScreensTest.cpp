@@ -85,7 +85,7 @@ TEST_F(ScreensTest, HomePagesElevenSubjectsAndTheBackKeyTurnsBack) {
     ASSERT_NE(App().recordList, nullptr);
     EXPECT_EQ(App().recordList->path[0], home.subjects[9]);
     EXPECT_EQ(App().recordList->records.size(), 2u);
-    Command(App().recordList, cmd::Back);
+    Command(App().recordList, res::ID_BACK);
 
     const Hwnd h = home.m_hWnd;
     Drive([h] { PostMessageW(h, WM_HOTKEY, kBackHotKeyId, 0x001B1000); });
@@ -202,14 +202,14 @@ TEST_F(ScreensTest, BackRequestsReopenTheDeepestVisibleChooser) {
     Install(t.db, "HL_Deep.PDB");
     Start();
     CMainDlg& list = ListOn(t.oldTown);
-    SendMessageW(list.m_hWnd, WM_HL_BACK, 1004, 0);
+    SendMessageW(list.m_hWnd, res::WM_HL_BACK, 1004, 0);
     EXPECT_TRUE(list.level3.IsOpen());
     list.level3.DropDown(false);
-    SendMessageW(list.m_hWnd, WM_HL_BACK, 1003, 0);
+    SendMessageW(list.m_hWnd, res::WM_HL_BACK, 1003, 0);
     EXPECT_TRUE(list.level2.IsOpen());
     list.level2.DropDown(false);
     ListOn(t.parks);
-    SendMessageW(list.m_hWnd, WM_HL_BACK, 1004, 0);
+    SendMessageW(list.m_hWnd, res::WM_HL_BACK, 1004, 0);
     EXPECT_TRUE(list.level1.IsOpen());
     list.level1.DropDown(false);
 }
@@ -237,10 +237,10 @@ TEST_F(ScreensTest, IndexListsLeafCategoriesSevenAPageAndChoosesOne) {
     const Tree t = Deep();
     Install(t.db, "HL_Deep.PDB");
     Start();
-    Command(App().home, cmd::Index);
+    Command(App().home, res::ID_INDEX);
     CIndexDlg* index = App().index;
     ASSERT_NE(index, nullptr);
-    EXPECT_TRUE(MenuItemGrey(*index, cmd::Index));
+    EXPECT_TRUE(MenuItemGrey(*index, res::ID_INDEX));
     EXPECT_EQ(GetWindowTextW(index->title.m_hWnd), u"Index");
     EXPECT_EQ(index->indexList.GetPageSize(), 7);
     std::vector<std::uint32_t> expected;
