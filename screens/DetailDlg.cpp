@@ -2,6 +2,7 @@
 
 #include "app/ViewerApp.h"
 #include "platform/ui/Clipboard.h"
+#include "resources/Ids.h"
 #include "resources/StringTable.h"
 #include "screens/FootNoteDlg.h"
 
@@ -9,8 +10,6 @@ using namespace plat;
 
 namespace {
 
-constexpr UINT kTemplate = 139;
-constexpr int kView = 1028;
 // Some devices send this key just after their arrows (a directional pad).
 constexpr WPARAM kPadArrowMark = 0x83;
 // The category link's jump, taken from the queue once every handler that
@@ -53,7 +52,7 @@ void DiscardWaitingMessages(Hwnd window) {
 }
 
 CDetailDlg::CDetailDlg(std::vector<std::uint32_t>& list, int at)
-    : CBaseDlg(kTemplate), view(this), records(list), position(at) {}
+    : CBaseDlg(res::IDD_DETAIL), view(this), records(list), position(at) {}
 
 CDetailDlg::~CDetailDlg() = default;
 
@@ -143,7 +142,7 @@ BOOL CDetailDlg::PreTranslateMessage(MSG* msg) {
 BOOL CDetailDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case WM_INITDIALOG:
-        view.Attach(GetDlgItem(m_hWnd, kView));
+        view.Attach(GetDlgItem(m_hWnd, res::IDC_DETAIL_VIEW));
         SetWindowTextW(m_hWnd, res::LoadString(res::IDS_DETAIL_TITLE));
         InitDialog();
         return Handled(result, TRUE);
@@ -162,18 +161,18 @@ BOOL CDetailDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LP
         return Handled(result);
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case cmd::Ok:
-        case cmd::Cancel:
-        case cmd::Back:
+        case IDOK:
+        case IDCANCEL:
+        case res::ID_BACK:
             GetApp().DetailBack(position);
             break; // the screen base closes the screen
-        case cmd::Home:
+        case res::ID_HOME:
             GetApp().DetailHome();
             return Handled(result);
-        case cmd::Index:
+        case res::ID_INDEX:
             GetApp().ShowIndex();
             return Handled(result);
-        case cmd::Search:
+        case res::ID_SEARCH:
             GetApp().ShowSearch();
             return Handled(result);
         default:

@@ -1,6 +1,7 @@
 #include "screens/FootNoteDlg.h"
 
 #include "platform/gfx/Rect.h"
+#include "resources/Ids.h"
 #include "resources/StringTable.h"
 #include "screens/DetailDlg.h"
 
@@ -8,9 +9,6 @@ using namespace plat;
 
 namespace {
 
-constexpr UINT kTemplate = 164;
-constexpr UINT kMenuBar = 104;
-constexpr int kView = 1048;
 constexpr int kNestingStep = 4;
 constexpr int kShadowDx = 3;
 constexpr int kShadowDy = 5;
@@ -24,8 +22,8 @@ int CFootNoteDlg::Count() {
 }
 
 CFootNoteDlg::CFootNoteDlg(Glyph::LinkHandler* parent, std::uint32_t shown)
-    : CBaseDlg(kTemplate), view(this), record(shown), parentHandler(parent) {
-    menuBarId = kMenuBar;
+    : CBaseDlg(res::IDD_FOOTNOTE), view(this), record(shown), parentHandler(parent) {
+    menuBarId = res::IDR_MENUBAR_DONE;
     fullScreen = false;
     ++popups;
 }
@@ -35,7 +33,7 @@ CFootNoteDlg::~CFootNoteDlg() {
 }
 
 void CFootNoteDlg::OnInitDialog() {
-    view.Attach(GetDlgItem(m_hWnd, kView));
+    view.Attach(GetDlgItem(m_hWnd, res::IDC_FOOTNOTE_VIEW));
     SetWindowTextW(m_hWnd, res::LoadString(res::IDS_APP_NAME));
     InitDialog();
     const int menu = GetSystemMetrics(SM_CYMENU);

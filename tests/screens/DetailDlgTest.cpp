@@ -258,13 +258,13 @@ TEST_F(DetailTest, CtrlCCopiesTheEntrysText) {
 
 TEST_F(DetailTest, CommandsLeaveForTheirScreens) {
     Open(1);
-    Command(App().detail, cmd::Home);
+    Command(App().detail, res::ID_HOME);
     EXPECT_EQ(App().detail, nullptr);
     EXPECT_EQ(App().recordList, nullptr);
     EXPECT_EQ(GetActiveWindow(), App().home->m_hWnd);
 
     Open(2);
-    Command(App().detail, cmd::Back);
+    Command(App().detail, res::ID_BACK);
     EXPECT_EQ(App().detail, nullptr);
     EXPECT_EQ(App().recordList->recordListCtrl.GetSelection(), 2);
 }
