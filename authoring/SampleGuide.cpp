@@ -1,7 +1,6 @@
 #include "authoring/SampleGuide.h"
 
-#include "authoring/Images.h"
-#include "authoring/Markup.h"
+#include "authoring/SampleGuideParts.h"
 
 #include <map>
 #include <utility>
@@ -9,18 +8,21 @@
 
 namespace authoring {
 
+namespace sample {
+
+void AddCategoryLink(Markup& m, const Records& r, const std::string& categoryKey) {
+    m.Add(Paragraph()
+              .Right()
+              .JumpCategory(r.categories.at(categoryKey))
+              .Font(Small)
+              .Text("More in " + r.categoryTitles.at(categoryKey) + " \xC2\xBB"));
+}
+
+} // namespace sample
+
 namespace {
 
-// Font numbers of the guide's font table.
-enum Font : std::uint8_t {
-    Body = 0,
-    Title = 1,
-    Small = 2,
-    Table = 3,
-    Label = 4,
-    Note = 5,
-    SingleByte = 6, // character set 1: every byte is one character
-};
+using namespace sample;
 
 std::vector<FontEntry> Fonts() {
     auto font = [](std::int32_t height, std::int32_t weight, std::u16string face) {
@@ -33,16 +35,15 @@ std::vector<FontEntry> Fonts() {
     std::vector<FontEntry> fonts = {
         font(-12, 400, u"Tahoma"),      font(-17, 700, u"Tahoma"), font(-11, 400, u"HL Palm"),
         font(-11, 400, u"Courier New"), font(-12, 700, u"Tahoma"), font(-12, 400, u"Tahoma"),
-        font(-12, 400, u"Courier New"),
+        font(-12, 400, u"Courier New"), font(-14, 700, u"Tahoma"), font(-12, 400, u"Tahoma"),
+        font(-11, 400, u"Tahoma"),      font(-5, 400, u"Tahoma"),
     };
     fonts[Note].italic = 1;
     fonts[SingleByte].charSet = 1;
+    fonts[Underlined].underline = 1;
+    fonts[Caption].italic = 1;
     return fonts;
 }
-
-constexpr Rgb kHarbourBlue{0x1F, 0x4E, 0x79};
-constexpr Rgb kGrey{0x66, 0x66, 0x66};
-constexpr Rgb kWarning{0xB0, 0x20, 0x20};
 
 struct CategoryDef {
     const char* key;
@@ -64,6 +65,7 @@ const CategoryDef kCategories[] = {
     {"museums", "sights", "Museums", Kind::Category},
     {"landmarks", "sights", "Landmarks", Kind::LeafCategory},
     {"parks", "sights", "Parks & Gardens", Kind::LeafCategory},
+    {"history", "sights", "Harbour History", Kind::LeafCategory},
     {"hotels", "stay", "Hotels", Kind::LeafCategory},
     {"guesthouses", "stay", "Guesthouses", Kind::LeafCategory},
     {"markets", "shopping", "Markets", Kind::LeafCategory},
@@ -71,6 +73,7 @@ const CategoryDef kCategories[] = {
     {"transport", "practical", "Getting Around", Kind::LeafCategory},
     {"health", "practical", "Health & Emergencies", Kind::LeafCategory},
     {"info", "practical", "Visitor Information", Kind::LeafCategory},
+    {"words", "practical", "Harbour Words", Kind::LeafCategory},
     {"art", "museums", "Art", Kind::LeafCategory},
     {"maritime", "museums", "History & Maritime", Kind::LeafCategory},
 };
@@ -979,42 +982,40 @@ Image Cup() {
     return image;
 }
 
-void AddCategoryLink(Markup& m, std::uint16_t leaf, const std::string& title) {
-    m.Add(Paragraph().Right().JumpCategory(leaf).Font(Small).Text("More in " + title + " \xC2\xBB"));
-}
-
 } // namespace
 
 PdbFile SampleGuide::Build() {
     ContentBuilder builder("HL_Harbourton");
 
-    std::map<std::string, std::uint16_t> categories;
-    std::map<std::string, std::string> categoryTitles;
+    Records r;
     for (const CategoryDef& c : kCategories) {
-        std::uint16_t parent = c.parent ? categories.at(c.parent) : kNone;
-        categories[c.key] = builder.AddCategory(parent, c.title, c.kind);
-        categoryTitles[c.key] = c.title;
+        std::uint16_t parent = c.parent ? r.categories.at(c.parent) : kNone;
+        r.categories[c.key] = builder.AddCategory(parent, c.title, c.kind);
+        r.categoryTitles[c.key] = c.title;
     }
 
     const std::vector<Venue> venues = Venues();
-    std::map<std::string, std::uint16_t> entries;
     for (const Venue& v : venues)
-        entries[v.name] = builder.AddEntry(categories.at(v.leaf), v.name);
+        r.entries[v.name] = builder.AddEntry(r.categories.at(v.leaf), v.name);
+    r.entries[kStoryTitle] = builder.AddEntry(r.categories.at("history"), kStoryTitle);
+    const std::vector<std::string> terms = GlossaryTerms();
+    for (const std::string& term : terms)
+        r.entries[term] = builder.AddEntry(r.categories.at("words"), term);
 
-    std::map<std::string, std::uint16_t> notes;
     std::map<std::string, std::string> noteLabels;
     for (const Footnote& f : kFootnotes) {
-        notes[f.key] = builder.AddRecord(Kind::PlainText, PlainTextRecord(f.text));
+        r.notes[f.key] = builder.AddRecord(Kind::PlainText, PlainTextRecord(f.text));
         noteLabels[f.key] = f.label;
     }
 
-    std::map<std::string, std::uint16_t> pictures;
-    pictures["lighthouse"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Lighthouse()));
-    pictures["oldphoto"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(OldPhoto(), JpegColour::Grey));
-    pictures["boat"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Boat(), {8, BmpRows::BottomUp, {}}));
-    pictures["map"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Map(), {4, BmpRows::TopDown, {}}));
-    pictures["cross"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cross(), {1, BmpRows::BottomUp, {}}));
-    pictures["cup"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cup(), {32, BmpRows::BottomUp, {}}));
+    r.pictures["lighthouse"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Lighthouse()));
+    r.pictures["oldphoto"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(OldPhoto(), JpegColour::Grey));
+    r.pictures["boat"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Boat(), {8, BmpRows::BottomUp, {}}));
+    r.pictures["map"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Map(), {4, BmpRows::TopDown, {}}));
+    r.pictures["cross"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cross(), {1, BmpRows::BottomUp, {}}));
+    r.pictures["cup"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cup(), {32, BmpRows::BottomUp, {}}));
+    r.pictures["panorama"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Panorama()));
+    r.pictures["fire"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(FireMorning(), JpegColour::Grey));
     std::uint16_t cover = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Cover(), JpegColour::Rgb, 90));
     std::uint16_t banner =
         builder.AddRecord(Kind::JpegImage, EncodeBmp(TitleBanner(), {24, BmpRows::BottomUp, {}}));
@@ -1026,7 +1027,7 @@ PdbFile SampleGuide::Build() {
         Markup m;
         m.Add(Paragraph().Center().Font(Title).Text(v.name));
         if (v.picture)
-            m.Add(Paragraph().Center().Picture(pictures.at(v.picture)));
+            m.Add(Paragraph().Center().Picture(r.pictures.at(v.picture)));
         if (v.address && *v.address) {
             Paragraph address;
             address.Font(Small).Color(kGrey.r, kGrey.g, kGrey.b);
@@ -1081,23 +1082,29 @@ PdbFile SampleGuide::Build() {
             m.Add(Paragraph()
                       .ContinueRow()
                       .Font(Note)
-                      .Lookup(notes.at(v.footnote))
+                      .Lookup(r.notes.at(v.footnote))
                       .Text(noteLabels.at(v.footnote)));
         }
         if (std::string(v.name) == "Guided Walks")
             // A lookup may also show a whole entry in the pop-up.
             m.Add(Paragraph()
                       .Font(Note)
-                      .RecordLink(RecordLinkKind::LookupToo, entries.at("Visitor Centre"))
+                      .RecordLink(RecordLinkKind::LookupToo, r.entries.at("Visitor Centre"))
                       .Text("Where to meet"));
         if (v.seeAlso) {
             m.Add(Paragraph().Font(Body).Text("See also: "));
-            m.Add(Paragraph().ContinueRow().Font(Body).JumpRecord(entries.at(v.seeAlso)).Text(v.seeAlso));
+            m.Add(Paragraph().ContinueRow().Font(Body).JumpRecord(r.entries.at(v.seeAlso)).Text(v.seeAlso));
         }
-        AddCategoryLink(m, categories.at(v.leaf), categoryTitles.at(v.leaf));
+        AddCategoryLink(m, r, v.leaf);
         if (v.keywords)
             m.Add(Paragraph().Hidden().Text(v.keywords));
-        builder.SetEntryBody(entries.at(v.name), m.Count(), m.Bytes());
+        builder.SetEntryBody(r.entries.at(v.name), m.Count(), m.Bytes());
+    }
+    const Markup story = HarbourStory(r);
+    builder.SetEntryBody(r.entries.at(kStoryTitle), story.Count(), story.Bytes());
+    for (const std::string& term : terms) {
+        const Markup m = GlossaryEntry(term, r);
+        builder.SetEntryBody(r.entries.at(term), m.Count(), m.Bytes());
     }
 
     builder.appInfo.formatVersion = 5;

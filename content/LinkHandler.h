@@ -1,6 +1,10 @@
 // How links act. The three actions that leave the program are done here,
-// through the desktop's opener (a "tel:", "http://" or "mailto:" address);
-// the navigation actions belong to the screens that show content.
+// through the desktop's opener (a "tel:", web or "mailto:" address, which
+// the opener checks again); the navigation actions belong to the screens
+// that show content.
+//
+// What is opened is the text the user confirmed, with a prefix only where
+// the text has no scheme of its own, never a second one.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +24,14 @@ public:
 
     // Places the call; a failure shows the telephony error box with its code.
     virtual void Dial(const PhoneInfo& info);
-    // Opens "http://" + text (the prefix is added also when the text has a
-    // scheme); failures are not reported.
+    // Opens the text as it stands when it starts with a scheme (a letter,
+    // then letters, digits, '+', '-' or '.', then ':', in any letter case),
+    // else "http://" + text; "host:8080/..." is a host with its port, not a
+    // scheme. A scheme the opener does not take is not opened. Failures are
+    // not reported.
     virtual void OpenWebAddress(std::u16string_view text);
-    // Opens "mailto:" + text; failures are not reported.
+    // Opens the text as it stands when it starts with "mailto:" in any
+    // letter case, else "mailto:" + text; failures are not reported.
     virtual void SendEmail(std::u16string_view text);
 
     virtual void ShowFootnote(std::uint32_t record) = 0;

@@ -9,6 +9,7 @@
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Screen.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/DialogImpl.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Menu.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <span>
 #include <string>
@@ -37,6 +39,8 @@ namespace {
 using namespace plat;
 
 constexpr UINT kSearchDone = WM_APP + 1;
+constexpr UINT kWheelStep = WM_APP + 2; // wParam: +1 or -1 row (as a signed value)
+constexpr UINT kWheelDone = WM_APP + 3;
 constexpr std::u16string_view kWebSite = u"https://www.example.com/quillora";
 constexpr int kNumberWidth = 18; // the list's number column at 96 dpi
 
@@ -104,11 +108,27 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override {
         if (!m_hWnd || !IsWindow(m_hWnd))
             return FALSE;
-        // Enter on the list chooses its row; elsewhere it is the dialog's IDOK.
-        if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
-            msg->hwnd == GetDlgItem(m_hWnd, kDemoList)) {
-            ChooseRow(SelectedRow());
-            return TRUE;
+        const Hwnd list = GetDlgItem(m_hWnd, kDemoList);
+        if (msg->message == WM_KEYDOWN && msg->hwnd == list) {
+            // Enter on the list chooses its row; elsewhere it is the dialog's IDOK.
+            if (msg->wParam == VK_RETURN) {
+                ChooseRow(SelectedRow());
+                return TRUE;
+            }
+            if (msg->wParam == 'C' && GetKeyState(VK_CONTROL) < 0) {
+                if (const int row = SelectedRow(); row >= 0)
+                    SetClipboardText(kRows[std::size_t(row)].subject);
+                return TRUE;
+            }
+            // A pad goes round from one end of the list to the other, as the
+            // detail screen's goes on to the next entry; arrow keys stop.
+            const int last = int(kRows.size()) - 1;
+            const int row = SelectedRow();
+            if (((msg->wParam == VK_DOWN && row == last) || (msg->wParam == VK_UP && row == 0)) &&
+                PadMarkWaiting()) {
+                SelectRow(list, row == 0 ? last : 0);
+                return TRUE;
+            }
         }
         return IsDialogMessageW(m_hWnd, msg);
     }
@@ -134,9 +154,27 @@ public:
             SetCursor(LoadCursorW(Hinstance(), IDC_ARROW));
             SetDlgItemCaption(u"Search complete");
             return TRUE;
+        case WM_MOUSEWHEEL:
+            OnWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+            return TRUE;
+        case kWheelStep:
+            MoveSelection(int(LPARAM(wParam)));
+            return TRUE;
+        case kWheelDone:
+            if (animator.joinable())
+                animator.join();
+            EndAnimation();
+            if (wheelRows != 0)
+                StartAnimator(); // rows turned after the animator's last look
+            return TRUE;
         case WM_DESTROY:
             if (worker.joinable())
                 worker.join();
+            wheelRows = 0;
+            if (animator.joinable()) {
+                animator.join();
+                EndAnimation();
+            }
             loop.RemoveMessageFilter(this);
             for (const Hbitmap b : {logo, closedArrow, openArrow}) {
                 if (b)
@@ -308,6 +346,46 @@ private:
         });
     }
 
+    bool PadMarkWaiting() const {
+        MSG next;
+        return PeekMessageW(&next, m_hWnd, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) &&
+               next.wParam == VK_DPAD_MARK;
+    }
+
+    void MoveSelection(int rows) {
+        const int row = std::clamp(SelectedRow() + rows, 0, int(kRows.size()) - 1);
+        SelectRow(GetDlgItem(m_hWnd, kDemoList), row);
+    }
+
+    // The wheel moves the selection a row a notch (away from the user: up),
+    // one row at a time as a smooth scroll moves: a stand-in for the content
+    // view's, counted as an animation for the tool's `wait`.
+    void OnWheel(int delta) {
+        // Fine wheels and touchpads turn in parts of a notch.
+        wheelRest += delta;
+        wheelRows -= wheelRest / WHEEL_DELTA;
+        wheelRest %= WHEEL_DELTA;
+        if (!animator.joinable() && wheelRows != 0)
+            StartAnimator();
+    }
+
+    void StartAnimator() {
+        BeginAnimation();
+        const Hwnd self = m_hWnd;
+        animator = std::thread([self, &rows = wheelRows] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                int left = rows;
+                while (left != 0 && !rows.compare_exchange_weak(left, left > 0 ? left - 1 : left + 1)) {
+                }
+                if (left == 0)
+                    break;
+                PostMessageW(self, kWheelStep, WPARAM(LPARAM(left > 0 ? 1 : -1)), 0);
+            }
+            PostMessageW(self, kWheelDone, 0, 0);
+        });
+    }
+
     void SetDlgItemCaption(std::u16string_view text) {
         if (const Hwnd caption = GetDlgItem(m_hWnd, kDemoCaption))
             SetWindowTextW(caption, text);
@@ -362,6 +440,9 @@ private:
     Hmenu databaseMenu;
     UINT openDatabase = 0;
     std::thread worker;
+    std::thread animator;
+    std::atomic<int> wheelRows{0}; // rows still to move, positive downwards
+    int wheelRest = 0;
 };
 
 } // namespace

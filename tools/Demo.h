@@ -1,7 +1,10 @@
 // The demonstration screen: a full-screen dialog from a template of our own
 // with the program's chrome (title bar with "ok", the main menu bar), a list, a
 // chooser-like caption that opens a pop-up menu, a check box, the logo, and
-// message boxes for what is chosen. It shows the window system as a person
+// message boxes for what is chosen. On the list, Ctrl+C copies the chosen
+// subject, the wheel moves the selection row by row as a smooth scroll would
+// (an animation), and a directional pad goes round from one end to the
+// other where arrow keys stop. It shows the window system as a person
 // sees it, before the program's own screens exist; `shot` drives it
 // headless and `quillora-tool demo` opens it in a desktop window.
 #pragma once

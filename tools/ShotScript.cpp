@@ -4,6 +4,7 @@
 #include "platform/backends/HeadlessDisplay.h"
 #include "platform/desktop/Launcher.h"
 #include "platform/gfx/Png.h"
+#include "platform/gfx/Screen.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/ui/Describe.h"
@@ -33,9 +34,11 @@ namespace {
 using namespace plat;
 using Json = nlohmann::ordered_json;
 
-// A `wait` gives up after this long: a worker that never ends must not hang
-// the tool.
+// A `wait` gives up after this long: a worker or an animation that never
+// ends must not hang the tool.
 constexpr auto kWaitLimit = std::chrono::seconds(60);
+// The most notches one `wheel` turns: their distance fits the message.
+constexpr int kMaxNotches = 32767 / WHEEL_DELTA;
 
 std::string Trim(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r");
@@ -82,10 +85,11 @@ std::optional<int> AnswerByName(const std::string& name) {
 }
 
 // A key name of the script as virtual keys: the key itself and, for
-// Ctrl+X, the modifier held around it.
+// Ctrl+X, the modifier held around it; pad-* are arrows of a directional pad.
 struct KeyStroke {
     UINT vk = 0;
     bool control = false;
+    bool pad = false;
 };
 
 std::optional<KeyStroke> KeyByName(const std::string& name) {
@@ -100,9 +104,18 @@ std::optional<KeyStroke> KeyByName(const std::string& name) {
         stroke.control = true;
         key = key.substr(5);
     }
+    static const std::pair<const char*, UINT> kPad[] = {
+        {"pad-up", VK_UP}, {"pad-down", VK_DOWN}, {"pad-left", VK_LEFT}, {"pad-right", VK_RIGHT}};
     for (const auto& [n, vk] : kKeys) {
         if (Lower(key) == n) {
             stroke.vk = vk;
+            return stroke;
+        }
+    }
+    for (const auto& [n, vk] : kPad) {
+        if (Lower(key) == n) {
+            stroke.vk = vk;
+            stroke.pad = true;
             return stroke;
         }
     }
@@ -152,12 +165,12 @@ public:
     // Runs the next line; false when nothing is left (the loops may end).
     bool Step() {
         if (waiting) {
-            if (RunningWorkers() == 0) {
+            if (RunningWorkers() == 0 && RunningAnimations() == 0) {
                 waiting = false;
                 return true; // what the workers posted is dispatched first
             }
             if (std::chrono::steady_clock::now() - waitStart > kWaitLimit)
-                return Fail("wait: a worker is still running after 60 seconds");
+                return Fail("wait: a worker or an animation is still running after 60 seconds");
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return true;
         }
@@ -222,7 +235,10 @@ private:
         return false;
     }
 
-    void TapAt(POINT p) { backends::Tap(p.x, p.y); }
+    void TapAt(POINT p) {
+        pointer = p;
+        backends::Tap(p.x, p.y);
+    }
 
     void Run(const std::string& line) {
         const std::size_t space = line.find(' ');
@@ -240,10 +256,14 @@ private:
                 Fail(command + ": expected " + std::to_string(want) + " whole numbers");
                 return;
             }
-            if (command == "tap")
-                backends::Tap(v[0], v[1]);
-            else
+            if (command == "tap") {
+                TapAt(POINT{v[0], v[1]});
+            } else {
+                pointer = POINT{v[2], v[3]};
                 backends::Drag(v[0], v[1], v[2], v[3]);
+            }
+        } else if (command == "wheel") {
+            Wheel(args);
         } else if (command == "tapid") {
             TapId(rest);
         } else if (command == "choose") {
@@ -276,6 +296,28 @@ private:
         } else {
             Fail("unknown command \"" + command + "\"");
         }
+    }
+
+    // `wheel N [X Y]`: N notches, positive away from the user, at X Y or
+    // where the pointer was left.
+    void Wheel(const std::vector<std::string>& args) {
+        std::vector<int> v;
+        for (const std::string& a : args) {
+            if (auto n = ParseInt(a))
+                v.push_back(*n);
+        }
+        if ((args.size() != 1 && args.size() != 3) || v.size() != args.size()) {
+            Fail("wheel: expected notches, then optionally X Y, as whole numbers");
+            return;
+        }
+        if (v[0] == 0 || v[0] < -kMaxNotches || v[0] > kMaxNotches) {
+            Fail("wheel: notches must be between -" + std::to_string(kMaxNotches) + " and " +
+                 std::to_string(kMaxNotches) + ", not 0");
+            return;
+        }
+        if (args.size() == 3)
+            pointer = POINT{v[1], v[2]};
+        backends::Wheel(pointer.x, pointer.y, v[0] * WHEEL_DELTA);
     }
 
     // Presses the box's button by keys, as a person with a keypad would:
@@ -313,9 +355,14 @@ private:
             else if (stroke->vk == VK_RIGHT || stroke->vk == VK_DOWN || stroke->vk == VK_TAB)
                 box.hot = (box.hot + 1) % n;
         }
+        // All in one go: a screen that looks ahead from the key sees what
+        // follows it (the pad's mark) waiting.
         if (stroke->control)
             backends::KeyDown(VK_CONTROL);
-        backends::Key(stroke->vk);
+        if (stroke->pad)
+            backends::PadKey(stroke->vk);
+        else
+            backends::Key(stroke->vk);
         if (stroke->control)
             backends::KeyUp(VK_CONTROL);
     }
@@ -427,6 +474,8 @@ private:
     std::chrono::steady_clock::time_point waitStart;
     std::deque<int> pendingAnswers;
     std::vector<OpenBox*> boxes;
+    // Where the last tap or drag left the pen: the wheel turns there.
+    POINT pointer{GetScreenProfile().width / 2, GetScreenProfile().height / 2};
     std::ostream& out;
     std::ostream& err;
 };

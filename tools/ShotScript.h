@@ -1,14 +1,37 @@
 // `quillora-tool shot`: the program run headless under a script, one command
-// a line, that taps, drags, types, answers message boxes, waits, takes
-// screenshots and dumps the window system as JSON.
+// a line, that taps, drags, types, turns the wheel, answers message boxes,
+// waits, takes screenshots and dumps the window system as JSON.
 //
-// Commands: tap X Y | drag X1 Y1 X2 Y2 | tapid ID|ok|close | choose TEXT |
-// key NAME | type TEXT | answer ok|cancel|yes|no|retry|abort|ignore |
-// wait | shot PNG | dump. Blank lines and lines starting with '#' are
-// skipped. Each command runs when the program has nothing left to do, so a
-// command sees the screen as the previous one left it, inside modal loops
-// too. `answer` answers the open message box, or else the next one to open
-// (once it has been drawn).
+// Commands:
+//   tap X Y | drag X1 Y1 X2 Y2     the stylus, in device pixels; the pointer
+//                                  stays where the pen was lifted
+//   tapid ID|ok|close              the centre of a control, menu bar button or
+//                                  the title bar's button
+//   choose TEXT                    an item of the open menu, else a list row
+//   key NAME                       enter, escape, back, backspace, tab, space,
+//                                  left, right, up, down, home, end, *, #, a
+//                                  letter or digit; Ctrl+NAME holds Control
+//                                  around it (Ctrl+C); pad-up, pad-down,
+//                                  pad-left, pad-right are the arrows of a
+//                                  directional pad: the mark 0x83 and the
+//                                  arrow in one go, so that a screen looking
+//                                  ahead from the arrow sees the mark waiting
+//   type TEXT                      characters
+//   wheel N [X Y]                  N notches of the wheel (120 each), positive
+//                                  away from the user (scrolls up), at X Y or
+//                                  else where the pointer is (at first the
+//                                  screen's centre); N is not 0, |N| <= 273
+//   answer ok|cancel|yes|no|retry|abort|ignore
+//                                  the open message box, or else the next one
+//                                  to open (once it has been drawn)
+//   wait                           until no worker and no animation (a smooth
+//                                  scroll) is running, and what they posted
+//                                  has been handled; gives up after 60 s
+//   shot PNG | dump                a screenshot; the window system as JSON,
+//                                  the clipboard's text included
+// Blank lines and lines starting with '#' are skipped. Each command runs
+// when the program has nothing left to do, so a command sees the screen as
+// the previous one left it, inside modal loops too.
 //
 // Output, one JSON document a line: each `dump`, each message box as
 // {"messageBox":{"caption","text","flags","answer"}} when it closes, each

@@ -50,9 +50,20 @@ bool HeadlessDisplay::Wait(int timeoutMs) {
         }
         if (timeoutMs >= 0)
             return true;
-        if (RunningWorkers() == 0)
+        if (RunningWorkers() == 0 && RunningAnimations() == 0)
             return false;
     }
+}
+
+bool HeadlessDisplay::SetClipboardText(std::u16string_view text) {
+    std::lock_guard guard(mutex);
+    clipboard = text;
+    return true;
+}
+
+std::u16string HeadlessDisplay::GetClipboardText() {
+    std::lock_guard guard(mutex);
+    return clipboard;
 }
 
 void Tap(int x, int y) {
@@ -105,6 +116,19 @@ void Type(std::u16string_view text) {
         e.ch = c;
         PushInput(e);
     }
+}
+
+void PadKey(UINT vk) {
+    PushPadArrow(vk);
+    KeyUp(vk);
+}
+
+void Wheel(int x, int y, int delta) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Wheel;
+    e.pt = POINT{x, y};
+    e.wheelDelta = delta;
+    PushInput(e);
 }
 
 HeadlessDisplay& InstallHeadless() {

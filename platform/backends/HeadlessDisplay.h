@@ -5,8 +5,8 @@
 // Actions run whenever any loop (the main loop, a modal dialog, a message
 // box, a pop-up menu) would block, so a test can open a modal dialog, act
 // inside it and close it on one thread. When no action is left and no worker
-// is running, Wait reports that nothing more will come, and the loops end
-// with WM_QUIT instead of hanging.
+// or animation is running, Wait reports that nothing more will come, and the
+// loops end with WM_QUIT instead of hanging.
 #pragma once
 
 #include "platform/ui/Display.h"
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     void Wake() override;
     void SetCursorShape(CursorShape shape) override { cursor = shape; }
     void SetBackground(bool value) override { background = value; }
+    // Kept in memory; the tool's dump shows it.
+    bool SetClipboardText(std::u16string_view text) override;
+    std::u16string GetClipboardText() override;
 
     // Runs once, the next time the user-interface thread is idle.
     void Then(std::function<void()> action);
@@ -51,6 +55,7 @@ private:
     std::deque<std::function<void()>> actions;
     std::function<bool()> idleSource;
     int starveLimitMs = 5000;
+    std::u16string clipboard;
 };
 
 // Input helpers for tests and scripts (device screen coordinates).
@@ -60,6 +65,10 @@ void Key(UINT vk);
 void KeyDown(UINT vk);
 void KeyUp(UINT vk);
 void Type(std::u16string_view text);
+// An arrow pressed and released on a directional pad (PushPadArrow).
+void PadKey(UINT vk);
+// The wheel turned by `delta` (WHEEL_DELTA a notch) with the pointer at x, y.
+void Wheel(int x, int y, int delta);
 
 // Installs a fresh headless display (replacing any other) and returns it.
 HeadlessDisplay& InstallHeadless();

@@ -1,10 +1,12 @@
 #include "platform/backends/SdlDisplay.h"
 
 #include "platform/gfx/Screen.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/ui/Messages.h"
 
 #include <SDL.h>
 #include <atomic>
+#include <vector>
 
 namespace plat::backends {
 
@@ -62,6 +64,40 @@ UINT KeyOf(SDL_Keycode k) {
     }
 }
 
+// The keypad's arrows while NumLock is off; with it on, the keypad types
+// digits through text input.
+UINT KeypadArrowOf(const SDL_Keysym& key) {
+    if (key.mod & KMOD_NUM)
+        return 0;
+    switch (key.sym) {
+    case SDLK_KP_8:
+        return VK_UP;
+    case SDLK_KP_2:
+        return VK_DOWN;
+    case SDLK_KP_4:
+        return VK_LEFT;
+    case SDLK_KP_6:
+        return VK_RIGHT;
+    default:
+        return 0;
+    }
+}
+
+UINT ControllerArrowOf(Uint8 button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return VK_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return VK_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return VK_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return VK_RIGHT;
+    default:
+        return 0;
+    }
+}
+
 class SdlDisplay final : public Display {
 public:
     bool Open() {
@@ -82,9 +118,14 @@ public:
             return false;
         wakeEvent = SDL_RegisterEvents(1);
         SDL_StartTextInput();
+        // Controllers are optional: without the subsystem the pads are the
+        // keypad's alone. Those present come as SDL_CONTROLLERDEVICEADDED.
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         return true;
     }
     ~SdlDisplay() override {
+        for (SDL_GameController* c : openControllers)
+            SDL_GameControllerClose(c);
         if (waitCursor)
             SDL_FreeCursor(waitCursor);
         if (texture)
@@ -148,6 +189,19 @@ public:
         }
     }
 
+    bool SetClipboardText(std::u16string_view text) override {
+        return SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
+    }
+
+    std::u16string GetClipboardText() override {
+        char* text = SDL_GetClipboardText(); // "" when empty or on failure
+        if (!text)
+            return {};
+        std::u16string out = Utf8ToUtf16Lenient(text);
+        SDL_free(text);
+        return out;
+    }
+
 private:
     void Handle(const SDL_Event& e) {
         InputEvent in;
@@ -159,17 +213,60 @@ private:
             in.kind =
                 e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::StylusDown : InputEvent::Kind::StylusUp;
             in.pt = POINT{e.button.x, e.button.y};
+            pointer = in.pt;
+            pointerKnown = true;
             PushInput(in);
             return;
         case SDL_MOUSEMOTION:
+            pointer = POINT{e.motion.x, e.motion.y};
+            pointerKnown = true;
             if (!(e.motion.state & SDL_BUTTON_LMASK))
                 return;
             in.kind = InputEvent::Kind::StylusMove;
-            in.pt = POINT{e.motion.x, e.motion.y};
+            in.pt = pointer;
             PushInput(in);
+            return;
+        case SDL_MOUSEWHEEL: {
+            float turned = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                turned = -turned;
+            // Touchpads turn in fractions of a notch; the rest waits for
+            // the next event so that slow movement still arrives.
+            wheelRest += turned * float(WHEEL_DELTA);
+            const int delta = int(wheelRest);
+            wheelRest -= float(delta);
+            if (delta == 0)
+                return;
+            in.kind = InputEvent::Kind::Wheel;
+            in.pt = Pointer();
+            in.wheelDelta = delta;
+            PushInput(in);
+            return;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
+                openControllers.push_back(c);
+            return;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            for (auto it = openControllers.begin(); it != openControllers.end(); ++it) {
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                    SDL_GameControllerClose(*it);
+                    openControllers.erase(it);
+                    break;
+                }
+            }
+            return;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (const UINT vk = ControllerArrowOf(e.cbutton.button))
+                PadArrow(vk, e.type == SDL_CONTROLLERBUTTONDOWN);
             return;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            if (const UINT arrow = KeypadArrowOf(e.key.keysym)) {
+                PadArrow(arrow, e.type == SDL_KEYDOWN);
+                return;
+            }
             const UINT vk = KeyOf(e.key.keysym.sym);
             if (!vk)
                 return;
@@ -218,12 +315,42 @@ private:
         }
     }
 
+    // A pad's press carries the mark; its release is the arrow's key-up.
+    static void PadArrow(UINT vk, bool down) {
+        if (down) {
+            PushPadArrow(vk);
+        } else {
+            InputEvent in;
+            in.kind = InputEvent::Kind::KeyUp;
+            in.vk = vk;
+            PushInput(in);
+        }
+    }
+
+    // Where the pointer is, in device pixels: motion and button events come
+    // already in the renderer's logical coordinates; before the first one,
+    // ask SDL and convert.
+    POINT Pointer() {
+        if (!pointerKnown) {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            float lx = 0, ly = 0;
+            SDL_RenderWindowToLogical(renderer, x, y, &lx, &ly);
+            return POINT{LONG(lx), LONG(ly)};
+        }
+        return pointer;
+    }
+
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     SDL_Cursor* waitCursor = nullptr;
     Uint32 wakeEvent = 0;
     std::atomic<bool> pendingWake{false};
+    std::vector<SDL_GameController*> openControllers;
+    POINT pointer;
+    bool pointerKnown = false;
+    float wheelRest = 0;
 };
 
 } // namespace

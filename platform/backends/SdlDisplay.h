@@ -1,8 +1,10 @@
 // The desktop display: the device screen in an SDL2 window of the device's
 // size (hi-DPI aware: the frame is drawn at the device's resolution and the
 // window scales it), mouse as stylus, keys as key messages, text input as
-// WM_CHAR. Posting from another thread wakes SDL's event wait through a
-// user event.
+// WM_CHAR, the mouse wheel as WM_MOUSEWHEEL, the desktop's clipboard as the
+// clipboard. A game controller's D-pad and the keypad's arrows with NumLock
+// off are directional pads (PushPadArrow); plain arrow keys are not.
+// Posting from another thread wakes SDL's event wait through a user event.
 #pragma once
 
 #include "platform/ui/Display.h"

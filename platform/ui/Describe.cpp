@@ -1,6 +1,7 @@
 #include "platform/ui/Describe.h"
 
 #include "platform/kernel/Unicode.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/WindowSystem.h"
@@ -120,6 +121,7 @@ std::string DescribeScreen() {
     doc["active"] = HandleJson(GetActiveWindow());
     doc["focus"] = HandleJson(GetFocus());
     doc["cursor"] = GetCursor() == LoadCursorW(Hinstance(), IDC_WAIT) ? "wait" : "arrow";
+    doc["clipboard"] = Utf8(GetClipboardText());
     Json windows = Json::array();
     // A copy: a window's answer may change the list.
     const std::vector<Hwnd> tops = ui::WindowSystem::Get().topLevels;

@@ -26,8 +26,9 @@ namespace plat {
 // Appends `text` as a JSON string, quotes included.
 void AppendDescribeString(std::string& out, std::u16string_view text);
 
-// {"active":H,"focus":H,"cursor":"arrow"|"wait","windows":[...]}, the
-// top-level windows from the top of the z-order down; null for no window.
+// {"active":H,"focus":H,"cursor":"arrow"|"wait","clipboard":TEXT,
+// "windows":[...]}, the top-level windows from the top of the z-order down;
+// null for no window.
 std::string DescribeScreen();
 // The entry of one window and its children; "null" for a dead handle.
 std::string DescribeWindow(Hwnd hwnd);

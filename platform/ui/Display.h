@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -23,12 +25,14 @@ struct FrameView {
 };
 
 struct InputEvent {
-    enum class Kind { StylusDown, StylusMove, StylusUp, KeyDown, KeyUp, Char };
+    // Wheel is a desktop addition: the device has no wheel.
+    enum class Kind { StylusDown, StylusMove, StylusUp, KeyDown, KeyUp, Char, Wheel };
     Kind kind = Kind::StylusDown;
-    POINT pt;              // device screen coordinates (stylus)
+    POINT pt;              // device screen coordinates (stylus, wheel: the pointer)
     UINT vk = 0;           // virtual key (keys)
     char16_t ch = 0;       // character (Char)
     bool translate = true; // KeyDown: TranslateMessage may make a WM_CHAR
+    int wheelDelta = 0;    // Wheel: WHEEL_DELTA a notch, positive away from the user
 };
 
 enum class CursorShape { Arrow, Wait };
@@ -49,6 +53,9 @@ public:
     virtual void SetCursorShape(CursorShape shape) = 0;
     // Goes to the background (the desktop comes to the front) or back.
     virtual void SetBackground(bool background) = 0;
+    // The host's clipboard, text only (SetClipboardText, Clipboard.h).
+    virtual bool SetClipboardText(std::u16string_view text) = 0;
+    virtual std::u16string GetClipboardText() = 0;
 };
 
 // Installs the display the window system uses and returns the previous one.
@@ -59,6 +66,13 @@ Display* GetDisplay();
 // Hands one host event to the window system (the user-interface thread's
 // backend or a test). Thread-safe.
 void PushInput(const InputEvent& event);
+
+// The press of an arrow on a directional pad, as the device reports it: a
+// key-down of VK_DPAD_MARK, the arrow's key-down, then the mark's key-up,
+// queued together. The mark's key-up thus waits behind the arrow, where a
+// screen looking ahead from the arrow finds it; a plain arrow key has none.
+// The arrow's key-up follows on release (PushInput). Thread-safe.
+void PushPadArrow(UINT vk);
 
 // The composed device screen as it stands.
 FrameView GetFrame();

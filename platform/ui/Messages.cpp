@@ -27,6 +27,7 @@ WindowSystem& S() {
 }
 
 std::atomic<int> workers{0};
+std::atomic<int> animations{0};
 
 DWORD Now() {
     using namespace std::chrono;
@@ -56,11 +57,21 @@ public:
     }
     void SetCursorShape(CursorShape) override {}
     void SetBackground(bool) override {}
+    bool SetClipboardText(std::u16string_view text) override {
+        std::lock_guard guard(mutex);
+        clipboard = text;
+        return true;
+    }
+    std::u16string GetClipboardText() override {
+        std::lock_guard guard(mutex);
+        return clipboard;
+    }
 
 private:
     std::mutex mutex;
     std::condition_variable cv;
     bool woken = false;
+    std::u16string clipboard;
 };
 
 Display& CurrentDisplay() {
@@ -202,6 +213,30 @@ bool ConvertInput(QueueEntry& e) {
         m.lParam = ClientPoint(target, ev.pt);
         return true;
     }
+    case InputEvent::Kind::Wheel: {
+        bool inBar = false;
+        Hwnd target = HitTest(ev.pt, &inBar);
+        // Over no window, over the disabled owner of a modal loop, or over a
+        // bar that serves a screen, the wheel belongs to the focus, as on a
+        // desktop that sends it there.
+        if (!target || !ui::TakesActivation(s.TopLevelOf(target)))
+            target = s.Find(s.focus) ? s.focus : (s.Find(s.active) ? s.active : Hwnd());
+        if (!target)
+            return false;
+        WORD keys = 0;
+        if (s.Find(s.stylusTarget))
+            keys |= WORD(MK_LBUTTON);
+        if (s.shiftPressed)
+            keys |= WORD(MK_SHIFT);
+        if (s.controlPressed)
+            keys |= WORD(MK_CONTROL);
+        const auto word = [](int v) { return WORD(std::int16_t(std::clamp(v, -32768, 32767))); };
+        m.hwnd = target;
+        m.message = WM_MOUSEWHEEL;
+        m.wParam = MAKEWPARAM(keys, word(ev.wheelDelta));
+        m.lParam = MAKELPARAM(word(ev.pt.x), word(ev.pt.y));
+        return true;
+    }
     case InputEvent::Kind::KeyDown:
     case InputEvent::Kind::KeyUp:
     case InputEvent::Kind::Char: {
@@ -224,9 +259,9 @@ bool ConvertInput(QueueEntry& e) {
         }
         const bool down = ev.kind == InputEvent::Kind::KeyDown;
         if (vk == VK_SHIFT)
-            s.shiftDown = down;
+            s.shiftPressed = down;
         if (vk == VK_CONTROL)
-            s.controlDown = down;
+            s.controlPressed = down;
         m.message = down ? WM_KEYDOWN : WM_KEYUP;
         m.wParam = vk;
         m.lParam = down ? 1 : LPARAM(0xC0000001);
@@ -275,6 +310,15 @@ void ConvertPendingInput() {
             s.queue.erase(it);
         }
     }
+}
+
+void NoteKeyTaken(WindowSystem& s, const MSG& m) {
+    if (m.message != WM_KEYDOWN && m.message != WM_KEYUP)
+        return;
+    if (m.wParam == VK_SHIFT)
+        s.shiftDown = m.message == WM_KEYDOWN;
+    if (m.wParam == VK_CONTROL)
+        s.controlDown = m.message == WM_KEYDOWN;
 }
 
 bool Matches(const MSG& m, Hwnd filter, UINT min, UINT max) {
@@ -331,8 +375,10 @@ bool Take(MSG* out, Hwnd filter, UINT min, UINT max, bool remove) {
             if (!Matches(it->msg, filter, min, max))
                 continue;
             *out = it->msg;
-            if (remove)
+            if (remove) {
+                NoteKeyTaken(s, it->msg);
                 s.queue.erase(it);
+            }
             return true;
         }
         if (s.quitPosted && ((!min && !max) || (WM_QUIT >= min && WM_QUIT <= max))) {
@@ -421,6 +467,18 @@ int RunningWorkers() {
     return workers.load();
 }
 
+void BeginAnimation() {
+    ++animations;
+}
+void EndAnimation() {
+    --animations;
+    if (S().display)
+        S().display->Wake();
+}
+int RunningAnimations() {
+    return animations.load();
+}
+
 BOOL PostMessageW(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowSystem& s = S();
     {
@@ -453,6 +511,25 @@ void PushInput(const InputEvent& event) {
         e.input = true;
         e.event = event;
         s.queue.push_back(e);
+    }
+    CurrentDisplay().Wake();
+}
+
+void PushPadArrow(UINT vk) {
+    WindowSystem& s = S();
+    {
+        // One lock: nothing may come between the arrow and its mark.
+        std::lock_guard guard(s.lock);
+        const auto push = [&](InputEvent::Kind kind, UINT key) {
+            QueueEntry e;
+            e.input = true;
+            e.event.kind = kind;
+            e.event.vk = key;
+            s.queue.push_back(e);
+        };
+        push(InputEvent::Kind::KeyDown, VK_DPAD_MARK);
+        push(InputEvent::Kind::KeyDown, vk);
+        push(InputEvent::Kind::KeyUp, VK_DPAD_MARK);
     }
     CurrentDisplay().Wake();
 }
@@ -608,6 +685,10 @@ LRESULT DefWindowProcW(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE:
         DestroyWindow(hwnd);
+        return 0;
+    case WM_MOUSEWHEEL:
+        if ((w->style & WS_CHILD) && s.Find(w->parent))
+            return SendMessageW(w->parent, message, wParam, lParam);
         return 0;
     case ui::WM_PLAT_SCROLLBAR: {
         const POINT pt{LONG(std::int16_t(LOWORD(LPARAM(lParam)))),

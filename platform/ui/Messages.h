@@ -76,6 +76,13 @@ inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_MOUSELAST = 0x0209;
+// A desktop addition (the device has no wheel, and its mouse range ends
+// before it). wParam: high word the signed distance turned, WHEEL_DELTA a
+// notch, positive away from the user; low word the MK_ key state. lParam:
+// the pointer in screen coordinates (signed 16-bit each). Sent first to the
+// window under the pointer; DefWindowProcW hands it on to the parent.
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr int WHEEL_DELTA = 120;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_HOTKEY = 0x0312;
 inline constexpr UINT WM_USER = 0x0400;
@@ -87,8 +94,17 @@ inline constexpr UINT OCM__BASE = 0x2000;
 // points to a std::string to which the window appends `,"name":value` JSON.
 inline constexpr UINT WM_PLAT_DESCRIBE = 0x7F01;
 
-// Mouse-key state in wParam of stylus messages.
+// Mouse-key state in wParam of stylus and wheel messages.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
+
+constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM wParam) {
+    return short(HIWORD(wParam));
+}
+constexpr WORD GET_KEYSTATE_WPARAM(WPARAM wParam) {
+    return LOWORD(wParam);
+}
 
 // PeekMessageW
 inline constexpr UINT PM_NOREMOVE = 0x0000;
@@ -113,6 +129,11 @@ inline constexpr UINT VK_RIGHT = 0x27;
 inline constexpr UINT VK_DOWN = 0x28;
 inline constexpr UINT VK_DELETE = 0x2E;
 inline constexpr UINT VK_MULTIPLY = 0x6A;
+// Marks an arrow key that came from a directional pad: its key-down comes
+// just before the arrow's key-down and its key-up just after, so a screen
+// handling the arrow sees the mark waiting (PushPadArrow). The device gives
+// the code no name.
+inline constexpr UINT VK_DPAD_MARK = 0x83;
 inline constexpr UINT VK_F8 = 0x77;
 inline constexpr UINT VK_F9 = 0x78;
 
@@ -134,8 +155,8 @@ BOOL WaitMessage();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 void PostQuitMessage(int exitCode);
-// Down state of VK_SHIFT and VK_CONTROL as the last key messages left it:
-// the high bit set (a negative SHORT) while down.
+// Down state of VK_SHIFT and VK_CONTROL as the key messages taken from the
+// queue so far left it: the high bit set (a negative SHORT) while down.
 short GetKeyState(int virtKey);
 
 // Work that runs off the user-interface thread counts itself here, so that
@@ -143,5 +164,20 @@ short GetKeyState(int virtKey);
 void NoteWorkerStarted();
 void NoteWorkerEnded();
 int RunningWorkers();
+
+// Movement on screen that is still going on (a smooth scroll) counts itself
+// here, so that scripted runs wait for it to settle before they look.
+// Thread-safe; every BeginAnimation needs its EndAnimation (AnimationScope).
+void BeginAnimation();
+void EndAnimation();
+int RunningAnimations();
+
+class AnimationScope {
+public:
+    AnimationScope() { BeginAnimation(); }
+    ~AnimationScope() { EndAnimation(); }
+    AnimationScope(const AnimationScope&) = delete;
+    AnimationScope& operator=(const AnimationScope&) = delete;
+};
 
 } // namespace plat

@@ -134,8 +134,14 @@ public:
     std::uint64_t nextToken = 1;
     bool quitPosted = false;
     int quitCode = 0;
+    // Shift and Control as the key messages taken from the queue left them
+    // (GetKeyState, TranslateMessage): a key pressed with a modifier in one
+    // burst of input still sees the modifier down.
     bool shiftDown = false;
     bool controlDown = false;
+    // The same as the host's input arrived (the MK_ flags of wheel messages).
+    bool shiftPressed = false;
+    bool controlPressed = false;
     Hwnd stylusTarget; // window that got the stylus down (implicit capture)
     bool stylusInScrollBar = false;
 

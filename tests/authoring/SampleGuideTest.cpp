@@ -1,8 +1,17 @@
 #include "authoring/SampleGuide.h"
 
+#include "content/CharacterCache.h"
+#include "content/ContentModel.h"
+#include "content/FontTable.h"
+#include "content/LinkHandler.h"
+#include "platform/gfx/ScaleForScreen.h"
+#include "platform/gfx/Screen.h"
 #include "tests/authoring/TreeCheck.h"
+#include "tests/support/fonts/TestFonts.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <set>
@@ -20,6 +29,21 @@ const authoring::PdbFile& Guide() {
     return guide;
 }
 
+const tree_check::Report& GuideReport() {
+    static const tree_check::Report report = tree_check::Check(Guide().Build());
+    return report;
+}
+
+std::size_t EntryTitled(const std::string& title) {
+    for (const auto& [index, content] : GuideReport().entryContent)
+        if (content.title == title)
+            return index;
+    ADD_FAILURE() << "no entry titled " << title;
+    return 0;
+}
+
+const std::string kStory = "The Story of the Harbour";
+
 TEST(SampleGuide, TreeIsWellFormedAndEveryLinkNamesTheRightKind) {
     tree_check::Report r = tree_check::Check(Guide().Build());
     EXPECT_TRUE(r.problems.empty()) << r.Text();
@@ -35,7 +59,9 @@ TEST(SampleGuide, TreeIsWellFormedAndEveryLinkNamesTheRightKind) {
     EXPECT_GT(r.continuedRows, 0u);
     EXPECT_GT(r.lineBreaks, 0u);
     EXPECT_GT(r.nonAsciiEntries, 0u);
-    EXPECT_GE(r.fontsUsed.size(), 6u);
+    // Every font of the table shows some text.
+    const std::size_t fontCount = Guide().records.at(Be16(Guide().appInfo, 38)).bytes.at(0);
+    EXPECT_EQ(std::set<int>(r.fontsUsed.begin(), r.fontsUsed.end()).size(), fontCount);
 }
 
 TEST(SampleGuide, AppInfoAndFontTable) {
@@ -112,6 +138,151 @@ TEST(SampleGuide, CoverIsAJpegAndTheTitleImageABmp) {
 
 TEST(SampleGuide, SameBytesEveryTime) {
     EXPECT_EQ(authoring::SampleGuide::Build().Build(), Guide().Build());
+}
+
+std::set<int> LinkKinds(const tree_check::EntryContent& entry) {
+    std::set<int> kinds;
+    for (const auto& [kind, target] : entry.recordLinks)
+        kinds.insert(kind);
+    return kinds;
+}
+
+TEST(SampleGuide, LongEntryHoldsEveryLinkKindColumnsFontStylesAndAWidePicture) {
+    const tree_check::EntryContent& story = GuideReport().entryContent.at(EntryTitled(kStory));
+    // Columns, right and centre, phone, web, e-mail, event, colour, record links.
+    for (int type : {2, 3, 4, 5, 6, 7, 8, 9, 10})
+        EXPECT_GT(story.elements.count(type) ? story.elements.at(type) : 0u, 0u) << "element type " << type;
+    EXPECT_EQ(LinkKinds(story), (std::set<int>{0, 1, 2, 3}));
+
+    int widest = 0;
+    for (std::uint16_t picture : story.pictures)
+        if (Guide().records.at(picture).bytes.at(0) == 0xFF)
+            widest = std::max(widest, JpegSize(Guide().records.at(picture).bytes).first);
+    EXPECT_GE(widest, 600);
+
+    // Bold, italic and underlined faces of the database's own table.
+    const Bytes& table = Guide().records.at(Be16(Guide().appInfo, 38)).bytes;
+    bool bold = false, italic = false, underlined = false;
+    for (int font : story.fonts) {
+        const std::size_t at = 1 + 92 * std::size_t(font);
+        bold |= (table.at(at + 16) | table.at(at + 17) << 8) >= 700;
+        italic |= table.at(at + 20) != 0;
+        underlined |= table.at(at + 21) != 0;
+    }
+    EXPECT_TRUE(bold && italic && underlined);
+}
+
+TEST(SampleGuide, AFootnoteOfTheLongEntryHasALookupOfItsOwn) {
+    const tree_check::Report& r = GuideReport();
+    std::size_t nested = 0;
+    for (const auto& [kind, target] : r.entryContent.at(EntryTitled(kStory)).recordLinks) {
+        if (kind > 1 || !r.entryContent.count(target))
+            continue;
+        const std::set<int> inner = LinkKinds(r.entryContent.at(target));
+        nested += inner.count(0) + inner.count(1) > 0;
+    }
+    EXPECT_GE(nested, 1u);
+
+    // One of them opens an entry and a plain-text note in turn.
+    std::set<std::uint8_t> kinds;
+    for (const auto& [kind, target] : r.entryContent.at(EntryTitled("Spring tide")).recordLinks)
+        if (kind <= 1)
+            kinds.insert(Guide().records.at(target).kind);
+    EXPECT_EQ(kinds, (std::set<std::uint8_t>{3, 14}));
+}
+
+TEST(SampleGuide, LongEntryIsAloneInItsCategoryAndLinksToAnother) {
+    const tree_check::Report& r = GuideReport();
+    const std::size_t story = EntryTitled(kStory);
+    std::size_t own = 0;
+    for (const auto& [category, children] : r.chains)
+        if (children == std::vector<std::size_t>{story})
+            own = category;
+    ASSERT_NE(own, 0u) << "no category holds the long entry alone";
+    std::set<std::size_t> targets;
+    for (const auto& [kind, target] : r.entryContent.at(story).recordLinks)
+        if (kind == 3)
+            targets.insert(target);
+    EXPECT_EQ(targets.count(own), 1u);
+    targets.erase(own);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_GT(r.chains.at(*targets.begin()).size(), 1u);
+}
+
+class NoNavigation : public Glyph::LinkHandler {
+public:
+    void ShowFootnote(std::uint32_t) override {}
+    void JumpToRecord(std::uint32_t) override {}
+    void JumpToCategory(std::uint32_t) override {}
+};
+
+// The long entry is there to be scrolled: laid out as the detail screen does
+// at both screen profiles, it runs several screens, it is wider than the
+// screen, and it has links on the first screen and links of every kind that
+// leaves the program, plus its category link, only below it.
+TEST(SampleGuide, LongEntryRunsSeveralScreensWithLinksBelowTheFirst) {
+    struct Profile {
+        const char* screen;
+        int width;       // client width less the view's margin
+        int firstScreen; // client height of the detail screen
+    };
+    const authoring::PdbFile& g = Guide();
+    const std::size_t storyIndex = EntryTitled(kStory);
+    for (const Profile& p : {Profile{"240x320@96", 236, 268}, Profile{"480x640@192", 476, 536}}) {
+        SCOPED_TRACE(p.screen);
+        testing_support::UseTestFonts();
+        setenv("QUILLORA_SCREEN", p.screen, 1);
+        plat::ReloadScreenProfile();
+        ForgetScreenDpi();
+
+        FontTable fonts;
+        const Bytes& table = g.records.at(Be16(g.appInfo, 38)).bytes;
+        fonts.SetFontRecord(table.data(), table.size());
+        CharacterCache cache;
+        NoNavigation handler;
+        ContentModel::Sources sources;
+        sources.records = [&g](std::uint32_t i, std::uint8_t* kind,
+                               std::uint32_t* size) -> const std::uint8_t* {
+            if (i >= g.records.size())
+                return nullptr;
+            *kind = g.records[i].kind;
+            *size = std::uint32_t(g.records[i].bytes.size());
+            return g.records[i].bytes.data();
+        };
+        sources.fonts = &fonts;
+        sources.characters = &cache;
+        sources.handler = &handler;
+        ContentModel model(sources);
+        const Bytes& story = g.records.at(storyIndex).bytes;
+        model.Build(3, story.data(), std::uint32_t(story.size()));
+
+        Glyph::TBBox* root = model.Root();
+        root->Layout(p.width);
+        const plat::SIZE size = root->GetSize();
+        EXPECT_GE(size.cy, 6 * p.firstScreen);
+        EXPECT_GT(size.cx, p.width + p.width / 2);
+
+        std::size_t onFirst = 0;
+        std::set<std::string> onlyBelow = {"phone", "url", "email", "event", "category"};
+        for (const auto& link : model.Links()) {
+            plat::RECT rect{};
+            ASSERT_TRUE(link->GetGlyph(0) && root->GetGlyphRect(link->GetGlyph(0), 2, 0, rect));
+            const std::string kind = dynamic_cast<Glyph::PhoneLink*>(link.get())          ? "phone"
+                                     : dynamic_cast<Glyph::URLLink*>(link.get())          ? "url"
+                                     : dynamic_cast<Glyph::EmailLink*>(link.get())        ? "email"
+                                     : dynamic_cast<Glyph::EventLink*>(link.get())        ? "event"
+                                     : dynamic_cast<Glyph::JumpCategoryLink*>(link.get()) ? "category"
+                                                                                          : "other";
+            if (rect.bottom <= p.firstScreen) {
+                ++onFirst;
+                EXPECT_EQ(onlyBelow.count(kind), 0u) << kind << " link on the first screen";
+            } else {
+                onlyBelow.erase(kind);
+            }
+        }
+        EXPECT_GE(onFirst, 1u);
+        EXPECT_TRUE(onlyBelow.empty()) << "missing below the first screen: " << *onlyBelow.begin();
+    }
 }
 
 // The checker the tests above rely on finds what it is there to find.

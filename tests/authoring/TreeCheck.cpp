@@ -97,7 +97,8 @@ struct Reader {
             return;
         }
         std::size_t titleAt = begin + Be16(begin + 6);
-        if (!StringAt(begin, end, titleAt))
+        EntryContent& content = report.entryContent[entry];
+        if (!StringAt(begin, end, titleAt, &content.title))
             Problem("entry " + std::to_string(entry) + " title not inside the record");
         std::size_t paragraphs = Be16(begin + 8), p = begin + 10;
         bool nonAscii = false;
@@ -110,6 +111,7 @@ struct Reader {
                     return;
                 }
                 ++report.elements[type];
+                ++content.elements[type];
                 if (type >= 5 && type <= 7) {
                     bodyLink = true;
                     if (length != 1 || p + 1 >= end || file[p + 1] < 0x80)
@@ -119,6 +121,7 @@ struct Reader {
                     int kind = file[p + 1];
                     std::uint16_t target = Be16(p + 2);
                     ++report.recordLinks[kind];
+                    content.recordLinks.push_back({kind, target});
                     if (kind <= 1)
                         Target(entry, target, {3, 14}, "lookup link");
                     else if (kind == 2)
@@ -143,9 +146,13 @@ struct Reader {
                 }
                 Target(entry, Be16(p), {12}, "picture");
                 ++report.pictures;
+                content.pictures.push_back(Be16(p));
                 p += 2;
                 continue;
             }
+            if (style < 62 &&
+                std::find(content.fonts.begin(), content.fonts.end(), style) == content.fonts.end())
+                content.fonts.push_back(style);
             if (style == 62)
                 ++report.hiddenParagraphs;
             else if (std::find(report.fontsUsed.begin(), report.fontsUsed.end(), style) ==
@@ -192,6 +199,8 @@ struct Reader {
                 Problem("record " + std::to_string(i) + " reached twice (cycle or shared child)");
                 return;
             }
+            if (parent != 0xFFFF)
+                report.chains[parent].push_back(i);
             std::size_t begin = Begin(i);
             if (Size(i) < 8) {
                 Problem("record " + std::to_string(i) + " shorter than its header");

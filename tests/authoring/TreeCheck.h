@@ -8,12 +8,24 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tree_check {
 
+// What one entry's markup holds, for checks of a particular entry.
+struct EntryContent {
+    std::string title;
+    std::map<int, std::size_t> elements;                    // by element type
+    std::vector<std::pair<int, std::uint16_t>> recordLinks; // link kind, target
+    std::vector<std::uint16_t> pictures;
+    std::vector<int> fonts;
+};
+
 struct Report {
     std::vector<std::string> problems;
+    std::map<std::size_t, EntryContent> entryContent;       // by record index
+    std::map<std::size_t, std::vector<std::size_t>> chains; // each category's children, in order
     std::size_t entries = 0;
     std::size_t categories = 0;
     std::size_t maxDepth = 0;               // category levels above the deepest entry

@@ -66,7 +66,7 @@ TEST(LinkTest, PhoneInfoKeepsOnlyDiallingCharacters) {
     EXPECT_EQ(PhoneInfo(u"HARBOUR", u"").number, u"");
 }
 
-TEST(LinkTest, WebAndEmailAddressesAreConfirmedThenPrefixed) {
+TEST(LinkTest, WebAndEmailAddressesAreConfirmedThenPrefixedWhenTheyHaveNoScheme) {
     struct Case {
         bool web;
         std::u16string text;
@@ -78,11 +78,27 @@ TEST(LinkTest, WebAndEmailAddressesAreConfirmedThenPrefixed) {
         {true,
          u"http://harbourton.example",
          u"Go OnLine to:\nhttp://harbourton.example",
-         {"http://http://harbourton.example"}},
+         {"http://harbourton.example"}},
+        {true, u"https://x.example", u"Go OnLine to:\nhttps://x.example", {"https://x.example"}},
+        {true,
+         u"HTTPS://X.example/Ferry",
+         u"Go OnLine to:\nHTTPS://X.example/Ferry",
+         {"HTTPS://X.example/Ferry"}},
+        // A host and its port is no scheme; a scheme the opener refuses is not
+        // made into a web address.
+        {true,
+         u"harbourton.example:8080/menu",
+         u"Go OnLine to:\nharbourton.example:8080/menu",
+         {"http://harbourton.example:8080/menu"}},
+        {true, u"localhost:8080", u"Go OnLine to:\nlocalhost:8080", {"http://localhost:8080"}},
+        {true, u"ftp://files.example", u"Go OnLine to:\nftp://files.example", {}},
+        {true, u"x.example/a:b", u"Go OnLine to:\nx.example/a:b", {"http://x.example/a:b"}},
         {false,
          u"info@harbourton.example",
          u"Would you like to send an email to:\n'info@harbourton.example'",
          {"mailto:info@harbourton.example"}},
+        {false, u"mailto:a@b", u"Would you like to send an email to:\n'mailto:a@b'", {"mailto:a@b"}},
+        {false, u"MailTo:a@b", u"Would you like to send an email to:\n'MailTo:a@b'", {"MailTo:a@b"}},
         {false,
          u"a@b.example?attach=/home/u/.ssh/id_rsa",
          u"Would you like to send an email to:\n'a@b.example?attach=/home/u/.ssh/id_rsa'",
@@ -127,6 +143,12 @@ TEST(LinkTest, AddressTooLongForTheBufferIsNotOpened) {
     ASSERT_EQ(boxes.boxes.size(), 3u);
     EXPECT_EQ(boxes.boxes[2].text, u"This address is too long to open.");
     EXPECT_EQ(boxes.boxes[2].flags, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    // A text with its own scheme has the whole buffer.
+    const std::u16string withScheme = u"https://" + std::u16string(259 - 8, u'a');
+    Glyph::URLLink(&handler, withScheme).Activate();
+    EXPECT_EQ(launcher.launches.size(), 2u);
+    Glyph::URLLink(&handler, withScheme + u"a").Activate();
+    EXPECT_EQ(launcher.launches.size(), 2u);
 }
 
 TEST(LinkTest, RecordLinksNavigateWithoutAskingAndEventLinksDoNothing) {

@@ -205,6 +205,59 @@ dump
     EXPECT_EQ(Child(TopLevel(dumps[1], "#32770"), tools::kDemoCaption)["text"], "Search complete");
 }
 
+TEST_F(ShotTest, CtrlCCopiesAndTheDumpShowsTheClipboard) {
+    const ShotRun run = Shoot("dump\nkey down\nkey Ctrl+C\nkey c\ndump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> dumps = run.Dumps();
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["clipboard"], "");
+    // Control was down for the C it held, and only for it.
+    EXPECT_EQ(dumps[1]["clipboard"], "Museums");
+}
+
+TEST_F(ShotTest, PadArrowsCarryTheirMarkAndArrowKeysDoNot) {
+    // The demonstration's pad goes round the list's ends; arrow keys stop.
+    const ShotRun run = Shoot(R"(key end
+key down
+dump
+key pad-down
+dump
+key pad-up
+dump
+key Pad-Left
+)");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> dumps = run.Dumps();
+    ASSERT_EQ(dumps.size(), 3u);
+    const auto selected = [](const json& dump) {
+        return Child(TopLevel(dump, "#32770"), tools::kDemoList)["selected"];
+    };
+    EXPECT_EQ(selected(dumps[0]), 8);
+    EXPECT_EQ(selected(dumps[1]), 0);
+    EXPECT_EQ(selected(dumps[2]), 8);
+}
+
+TEST_F(ShotTest, WheelTurnsUnderThePointerAndWaitLastsUntilTheMovementEnds) {
+    // Over the list (which hands the wheel to its dialog); the second turn
+    // is where the pointer was left. Toward the user moves down the list.
+    const ShotRun run = Shoot(R"(wheel -3 120 100
+wait
+dump
+wheel 2
+wheel -1 120 100
+wait
+dump
+)");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> dumps = run.Dumps();
+    ASSERT_EQ(dumps.size(), 2u);
+    const auto selected = [](const json& dump) {
+        return Child(TopLevel(dump, "#32770"), tools::kDemoList)["selected"];
+    };
+    EXPECT_EQ(selected(dumps[0]), 3);
+    EXPECT_EQ(selected(dumps[1]), 2);
+}
+
 TEST_F(ShotTest, LaunchesArePrintedNotRun) {
     const ShotRun run = Shoot("tapid 1013\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -247,6 +300,11 @@ TEST_F(ShotTest, BadLinesStopTheScriptWithTheirLineNumber) {
         {"choose Nowhere\n", "line 1: choose: no visible list row or open menu item \"Nowhere\"", 0},
         {"answer retry\nchoose Dining\n", "line 2: answer: the message box has no such button", 0},
         {"shot\n", "line 1: shot: a file name is needed", 0},
+        {"wheel\n", "line 1: wheel: expected notches, then optionally X Y", 0},
+        {"wheel 1 2\n", "line 1: wheel: expected notches, then optionally X Y", 0},
+        {"wheel 0\n", "line 1: wheel: notches must be between -273 and 273, not 0", 0},
+        {"wheel 274 1 1\n", "line 1: wheel: notches must be between", 0},
+        {"key pad-middle\n", "line 1: key: unknown key \"pad-middle\"", 0},
     };
     for (const Case& c : cases) {
         const ShotRun run = Shoot(c.script);
