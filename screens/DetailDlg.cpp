@@ -10,8 +10,6 @@ using namespace plat;
 
 namespace {
 
-// Some devices send this key just after their arrows (a directional pad).
-constexpr WPARAM kPadArrowMark = 0x83;
 // The category link's jump, taken from the queue once every handler that
 // led to it has returned: the jump destroys this screen.
 constexpr UINT WM_HL_JUMP_CATEGORY = WM_APP + 1;
@@ -22,7 +20,7 @@ bool ForWindowOrChild(Hwnd window, Hwnd target) {
 
 bool NextKeyIsPadMark(Hwnd window) {
     MSG next;
-    return PeekMessageW(&next, window, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) && next.wParam == kPadArrowMark;
+    return PeekMessageW(&next, window, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) && next.wParam == VK_DPAD_MARK;
 }
 
 bool CtrlDown() {

@@ -121,30 +121,18 @@ TEST_F(DetailTest, DownAtTheEndMovesOnOnlyWhenThePadMarkFollows) {
     CDetailDlg& d = Open(1); // short, no links
     Drive([] { backends::Key(VK_DOWN); });
     EXPECT_EQ(d.position, 1);
-    Drive([] {
-        backends::KeyDown(VK_DOWN);
-        backends::Key(0x83);
-        backends::KeyUp(VK_DOWN);
-    });
+    Drive([] { backends::PadKey(VK_DOWN); });
     EXPECT_EQ(d.position, 2);
     EXPECT_EQ(d.view.Record(), g.walk);
     // Up at the top of an entry, with the mark: back to the previous one.
-    Drive([] {
-        backends::KeyDown(VK_UP);
-        backends::Key(0x83);
-        backends::KeyUp(VK_UP);
-    });
+    Drive([] { backends::PadKey(VK_UP); });
     EXPECT_EQ(d.position, 1);
 }
 
 TEST_F(DetailTest, DownScrollsALongEntryInsteadOfMovingOn) {
     CDetailDlg& d = Open(2);
     ASSERT_GT(d.view.ContentSize().cy, 268);
-    Drive([] {
-        backends::KeyDown(VK_DOWN);
-        backends::Key(0x83);
-        backends::KeyUp(VK_DOWN);
-    });
+    Drive([] { backends::PadKey(VK_DOWN); });
     EXPECT_EQ(d.position, 2);
     EXPECT_GT(d.view.ScrollPosition(), 0);
 }
