@@ -178,15 +178,19 @@ void CBaseDlg::MoveChild(Hwnd child, int dx, int dy, int dw, int dh) const {
     MoveWindow(child, r.left + dx, r.top + dy, r.right - r.left + dw, r.bottom - r.top + dh, TRUE);
 }
 
-void CBaseDlg::PrepareList(CHLListViewCtrl& list, int pageSize) const {
+void PrepareScreenList(CHLListViewCtrl& list, Hfont font, int pageSize) {
     LVCOLUMNW column;
     column.mask = LVCF_FMT | LVCF_TEXT;
     column.pszText = u"";
     SendMessageW(list.m_hWnd, LVM_INSERTCOLUMNW, 0, LPARAM(&column));
     const LRESULT ex = SendMessageW(list.m_hWnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
     SendMessageW(list.m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, ex | LVS_EX_FULLROWSELECT);
-    SendMessageW(list.m_hWnd, WM_SETFONT, WPARAM(GetApp().listFont.value), FALSE);
+    SendMessageW(list.m_hWnd, WM_SETFONT, WPARAM(font.value), FALSE);
     list.SetPaging(true, pageSize);
+}
+
+void CBaseDlg::PrepareList(CHLListViewCtrl& list, int pageSize) const {
+    PrepareScreenList(list, GetApp().listFont, pageSize);
 }
 
 int CBaseDlg::SelectedPosition(CHLListViewCtrl& list, const std::vector<std::uint32_t>& items) {

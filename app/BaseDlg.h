@@ -36,6 +36,10 @@ struct MenuCommandHandlers {
 };
 void SetMenuCommandHandlers(MenuCommandHandlers handlers);
 
+// How every screen's list starts: one column of empty text, full-row
+// selection, the font, paging on.
+void PrepareScreenList(CHLListViewCtrl& list, plat::Hfont font, int pageSize);
+
 class CBaseDlg : public plat::CDialogImplBase, public plat::CMessageFilter {
 public:
     explicit CBaseDlg(plat::UINT templateId);
@@ -102,8 +106,7 @@ protected:
     // Moves a child by (dx, dy) and resizes it by (dw, dh).
     void MoveChild(plat::Hwnd child, int dx, int dy, int dw, int dh) const;
 
-    // How every screen's list starts: one column of empty text, full-row
-    // selection, the application's list font, paging on.
+    // PrepareScreenList with the application's list font.
     void PrepareList(CHLListViewCtrl& list, int pageSize) const;
     // The list's selection counted over all pages when it names one of the
     // items, else -1 (a stale selection beyond the items is none).

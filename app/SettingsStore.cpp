@@ -1,6 +1,7 @@
 #include "app/SettingsStore.h"
 
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/RegFile.h"
 
 #include <limits>
 
@@ -142,15 +143,7 @@ bool SettingsStore::Save() {
         LONG result = 0;
         switch (value.GetKind()) {
         case SettingValue::Text: {
-            const std::u16string text = value.AsText();
-            std::vector<BYTE> data;
-            data.reserve((text.size() + 1) * 2);
-            for (char16_t c : text) {
-                data.push_back(BYTE(c & 0xFF));
-                data.push_back(BYTE(c >> 8));
-            }
-            data.push_back(0);
-            data.push_back(0);
+            const std::vector<BYTE> data = RegTextData(value.AsText());
             result = RegSetValueExW(key, name, REG_SZ, data.data(), DWORD(data.size()));
             break;
         }

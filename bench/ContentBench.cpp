@@ -22,13 +22,6 @@
 
 namespace {
 
-class NoNavigation : public Glyph::LinkHandler {
-public:
-    void ShowFootnote(std::uint32_t) override {}
-    void JumpToRecord(std::uint32_t) override {}
-    void JumpToCategory(std::uint32_t) override {}
-};
-
 struct Corpus {
     authoring::Bytes entry;
     authoring::Bytes fontTable;
@@ -72,7 +65,7 @@ struct Engine {
     void Build() { model.Build(3, corpus.entry.data(), std::uint32_t(corpus.entry.size())); }
 
     const Corpus& corpus;
-    NoNavigation handler;
+    Glyph::NoNavigation handler;
     ContentModel model;
 };
 

@@ -216,6 +216,20 @@ BENCHMARK(BM_SearchWorker)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// One search of the first pattern from start to final status with the
+// worker at normal priority, as the tool runs it; the number of hits.
+std::size_t SearchAtNormalPriority(const CPdbFile& db, bool matchCase) {
+    FinalStatus final;
+    SearchEngine engine(db, plat::Hwnd(), final.Poster());
+    engine.searchText = plat::Widen(kPatterns[0]);
+    engine.matchCase = matchCase;
+    engine.SetWorkerPriority(plat::THREAD_PRIORITY_NORMAL);
+    engine.StartSearch(0);
+    final.Wait();
+    engine.StopSearch();
+    return engine.CopyResults().size();
+}
+
 // The same on a fresh mapping each time, as a search right after opening
 // runs: the worker's page faults, or its requests to map ahead, count too.
 // Open and Close are timed with it (the tool pays them as well); the worker
@@ -232,15 +246,7 @@ void BM_SearchWorkerFreshMapping(benchmark::State& state) {
             state.SkipWithError("the benchmark database could not be opened again");
             return;
         }
-        FinalStatus final;
-        SearchEngine engine(db, plat::Hwnd(), final.Poster());
-        engine.searchText = plat::Widen(kPatterns[0]);
-        engine.matchCase = state.range(0) != 0;
-        engine.SetWorkerPriority(plat::THREAD_PRIORITY_NORMAL);
-        engine.StartSearch(0);
-        final.Wait();
-        engine.StopSearch();
-        hits = engine.CopyResults().size();
+        hits = SearchAtNormalPriority(db, state.range(0) != 0);
     }
     Finish(state, hits);
 }
@@ -280,14 +286,7 @@ void BM_SearchWorkerColdFile(benchmark::State& state) {
             state.SkipWithError("the benchmark database could not be dropped from memory or opened");
             return;
         }
-        FinalStatus final;
-        SearchEngine engine(db, plat::Hwnd(), final.Poster());
-        engine.searchText = plat::Widen(kPatterns[0]);
-        engine.SetWorkerPriority(plat::THREAD_PRIORITY_NORMAL);
-        engine.StartSearch(0);
-        final.Wait();
-        engine.StopSearch();
-        hits = engine.CopyResults().size();
+        hits = SearchAtNormalPriority(db, false);
     }
     Finish(state, hits);
 }

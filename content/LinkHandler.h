@@ -42,4 +42,13 @@ private:
     void OpenCommand(std::u16string_view prefix, std::u16string_view text);
 };
 
+// Links of content shown where there is nothing to navigate to (the
+// command-line tool, benchmarks, fuzzing): the navigation actions do nothing.
+class NoNavigation : public LinkHandler {
+public:
+    void ShowFootnote(std::uint32_t) override {}
+    void JumpToRecord(std::uint32_t) override {}
+    void JumpToCategory(std::uint32_t) override {}
+};
+
 } // namespace Glyph

@@ -19,13 +19,6 @@
 
 namespace {
 
-class NoNavigation : public Glyph::LinkHandler {
-public:
-    void ShowFootnote(std::uint32_t) override {}
-    void JumpToRecord(std::uint32_t) override {}
-    void JumpToCategory(std::uint32_t) override {}
-};
-
 void Setup() {
     static const bool done = [] {
         setenv("QUILLORA_SCREEN", "240x320@96", 1);
@@ -49,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length)
         std::memcpy(record.get(), data + 1, length);
 
-    NoNavigation handler;
+    Glyph::NoNavigation handler;
     ContentModel::Sources sources;
     // Image records name themselves: every picture index finds the record.
     sources.records = [&](std::uint32_t, std::uint8_t* kind, std::uint32_t* s) -> const std::uint8_t* {

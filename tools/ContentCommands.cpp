@@ -39,14 +39,6 @@ using nlohmann::json;
 constexpr int kDefaultWidth = 236; // the content width of a 240-pixel screen
 constexpr int kMargin = 2;         // the view places the root at x = 2
 
-// The tool shows content; it navigates nowhere.
-class NoNavigation : public Glyph::LinkHandler {
-public:
-    void ShowFootnote(std::uint32_t) override {}
-    void JumpToRecord(std::uint32_t) override {}
-    void JumpToCategory(std::uint32_t) override {}
-};
-
 void UseScreen(int width, int dpi) {
     const std::string profile = std::to_string(width) + "x" +
                                 std::to_string(plat::GetScreenProfile().height) + "@" + std::to_string(dpi);
@@ -70,7 +62,7 @@ void ReleaseCaches() {
 // view's LoadRecord does it.
 struct Loaded {
     CPdbFile db;
-    NoNavigation handler;
+    Glyph::NoNavigation handler;
     std::unique_ptr<ContentModel> model;
     std::uint8_t kind = 0;
 };

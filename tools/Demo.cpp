@@ -14,13 +14,12 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBoxWindow.h"
-#include "platform/ui/chrome/MenuBar.h"
-#include "platform/ui/chrome/Shell.h"
 #include "platform/ui/controls/CommonControls.h"
 #include "resources/Bitmaps.h"
 #include "resources/Ids.h"
 #include "resources/Menus.h"
 #include "resources/StringTable.h"
+#include "tools/ScreenChrome.h"
 
 #include <algorithm>
 #include <array>
@@ -194,7 +193,7 @@ public:
 private:
     void OnInitDialog(Hwnd hwnd) {
         SetWindowTextW(hwnd, u"Harbourton");
-        AttachChrome(hwnd);
+        AttachScreenChrome(hwnd);
         logo = res::LoadBitmap(res::IDB_LOGO);
         SendDlgItemImage(kDemoLogo, logo);
         closedArrow = ScaledArrow(res::IDB_ARROW_CLOSED);
@@ -224,20 +223,6 @@ private:
         }
         CheckMenuItem(databaseMenu, res::ID_FIRST_DATABASE + openDatabase, MF_BYCOMMAND | MF_CHECKED);
         loop.AddMessageFilter(this);
-    }
-
-    // The screen base's order: the menu bar first, then full-screen sizing
-    // between the shell's bars with "ok" in the title bar.
-    void AttachChrome(Hwnd hwnd) {
-        SHMENUBARINFO bar;
-        bar.hwndParent = hwnd;
-        bar.nToolBarId = res::IDR_MENUBAR_MAIN;
-        SHCreateMenuBar(&bar);
-        SHINITDLGINFO init;
-        init.dwMask = SHIDIM_FLAGS;
-        init.hDlg = hwnd;
-        init.dwFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN;
-        SHInitDialog(&init);
     }
 
     // As the screens do with their size change: wide controls keep a margin

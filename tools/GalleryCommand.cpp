@@ -3,6 +3,7 @@
 // at 96 and 192 dpi. The screen profile is switched in this process: every
 // window, font and bitmap is made again after the switch, nothing is kept
 // from the previous profile (the content's kept scale is forgotten too).
+#include "app/BaseDlg.h"
 #include "app/MainWnd.h"
 #include "app/Startup.h"
 #include "content/FontTable.h"
@@ -15,25 +16,23 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Font.h"
-#include "platform/gfx/Png.h"
 #include "platform/gfx/ScaleForScreen.h"
 #include "platform/gfx/Screen.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/ui/DialogImpl.h"
 #include "platform/ui/Display.h"
-#include "platform/ui/chrome/MenuBar.h"
 #include "platform/ui/chrome/Shell.h"
 #include "platform/ui/controls/CommonControls.h"
 #include "resources/Bitmaps.h"
 #include "resources/Ids.h"
 #include "tools/Commands.h"
+#include "tools/ScreenChrome.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -236,7 +235,7 @@ public:
         switch (message) {
         case WM_INITDIALOG:
             SetWindowTextW(hwnd, screen.title);
-            AttachChrome(hwnd);
+            AttachScreenChrome(hwnd);
             Fill();
             result = FALSE; // the focus stays where Fill put it
             return TRUE;
@@ -257,18 +256,6 @@ public:
     }
 
 private:
-    void AttachChrome(Hwnd hwnd) {
-        SHMENUBARINFO bar;
-        bar.hwndParent = hwnd;
-        bar.nToolBarId = res::IDR_MENUBAR_MAIN;
-        SHCreateMenuBar(&bar);
-        SHINITDLGINFO init;
-        init.dwMask = SHIDIM_FLAGS;
-        init.hDlg = hwnd;
-        init.dwFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN;
-        SHInitDialog(&init);
-    }
-
     Hwnd Item(int id) const { return GetDlgItem(m_hWnd, id); }
 
     static void SelectRow(Hwnd list, int row) {
@@ -337,7 +324,8 @@ private:
             break;
         }
         case Kind::PagedList:
-            PrepareList(pagedList, Item(2062), 8);
+            pagedList.Attach(Item(2062));
+            PrepareScreenList(pagedList, listFont, 8);
             pagedList.SetItems(&items, nullptr);
             pagedList.SelectItem(1);
             SetFocus(pagedList.m_hWnd);
@@ -367,18 +355,6 @@ private:
             }
             break;
         }
-    }
-
-    void PrepareList(CHLListViewCtrl& list, Hwnd window, int pageSize) {
-        list.Attach(window);
-        LVCOLUMNW column;
-        column.mask = LVCF_FMT | LVCF_TEXT;
-        column.pszText = u"";
-        SendMessageW(list.m_hWnd, LVM_INSERTCOLUMNW, 0, LPARAM(&column));
-        const LRESULT ex = SendMessageW(list.m_hWnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
-        SendMessageW(list.m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, ex | LVS_EX_FULLROWSELECT);
-        SendMessageW(list.m_hWnd, WM_SETFONT, WPARAM(listFont.value), FALSE);
-        list.SetPaging(true, pageSize);
     }
 
     void FillLabels() {
@@ -432,17 +408,6 @@ private:
     std::array<CBitmapCtrl, 2> pictures;
 };
 
-bool SaveFrame(const std::filesystem::path& path) {
-    const FrameView frame = GetFrame();
-    Surface surface;
-    if (!frame.pixels || !surface.Create(frame.width, frame.height))
-        return false;
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(surface.Row(y), frame.pixels + std::size_t(y) * std::size_t(frame.stride),
-                    std::size_t(frame.width) * 4);
-    return WritePng(surface, path);
-}
-
 // Sets QUILLORA_SCREEN for the scope and puts the old value back after.
 class ScreenSwitch {
 public:
@@ -489,7 +454,7 @@ bool ShootScreen(const Screen& screen, const std::filesystem::path& file, std::o
             backends::PumpUntilIdle();
             dialog.AfterShow();
             backends::PumpUntilIdle();
-            if (!SaveFrame(file)) {
+            if (!backends::SaveFrame(file)) {
                 err << "cannot write " << file.string() << '\n';
                 ok = false;
             }

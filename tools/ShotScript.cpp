@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstring>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -132,17 +131,6 @@ void Descendants(Hwnd parent, std::vector<Hwnd>& out) {
         out.push_back(c);
         Descendants(c, out);
     }
-}
-
-bool SaveFrame(const std::string& path) {
-    const FrameView frame = GetFrame();
-    Surface surface;
-    if (!frame.pixels || !surface.Create(frame.width, frame.height))
-        return false;
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(surface.Row(y), frame.pixels + std::size_t(y) * std::size_t(frame.stride),
-                    std::size_t(frame.width) * 4);
-    return WritePng(surface, path);
 }
 
 class ShotRunner {
@@ -288,7 +276,7 @@ private:
         } else if (command == "shot") {
             if (rest.empty())
                 Fail("shot: a file name is needed");
-            else if (!SaveFrame(rest))
+            else if (!backends::SaveFrame(rest))
                 Fail("shot: cannot write " + rest);
         } else if (command == "dump") {
             out << DescribeScreen() << '\n';
@@ -519,7 +507,7 @@ ShotResult RunShotScript(std::string_view script, std::ostream& out, std::ostrea
                 backends::PumpUntilIdle();
             }
             display.SetIdleSource(nullptr);
-            if (!finalPng.empty() && !SaveFrame(finalPng)) {
+            if (!finalPng.empty() && !backends::SaveFrame(finalPng)) {
                 err << "cannot write " << finalPng << '\n';
                 result.exitCode = 1;
             }

@@ -1,8 +1,10 @@
 #include "platform/backends/HeadlessDisplay.h"
 
+#include "platform/gfx/Png.h"
 #include "platform/ui/Messages.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace plat::backends {
 
@@ -152,6 +154,17 @@ void PumpUntilIdle() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+bool SaveFrame(const std::filesystem::path& path) {
+    const FrameView frame = GetFrame();
+    Surface surface;
+    if (!frame.pixels || !surface.Create(frame.width, frame.height))
+        return false;
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(surface.Row(y), frame.pixels + std::size_t(y) * std::size_t(frame.stride),
+                    std::size_t(frame.width) * 4);
+    return WritePng(surface, path);
 }
 
 } // namespace plat::backends

@@ -78,4 +78,8 @@ HeadlessDisplay* Headless();
 // Dispatches until nothing is queued and nothing needs painting.
 void PumpUntilIdle();
 
+// Writes the composed device screen as a PNG file; false when there is no
+// frame or the file cannot be written.
+bool SaveFrame(const std::filesystem::path& path);
+
 } // namespace plat::backends

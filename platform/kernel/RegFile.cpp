@@ -28,23 +28,13 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // 1 to 8 hex digits, nothing else.
 std::optional<DWORD> ParseHexNumber(std::string_view s) {
     if (s.empty() || s.size() > 8)
         return std::nullopt;
     DWORD v = 0;
     for (char c : s) {
-        const int d = HexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0)
             return std::nullopt;
         v = (v << 4) | DWORD(d);
@@ -86,18 +76,6 @@ std::string Quote(std::u16string_view text) {
     }
     out += '"';
     return out;
-}
-
-std::vector<BYTE> TextData(std::u16string_view text) {
-    std::vector<BYTE> data;
-    data.reserve((text.size() + 1) * 2);
-    for (char16_t c : text) {
-        data.push_back(BYTE(c & 0xFF));
-        data.push_back(BYTE(c >> 8));
-    }
-    data.push_back(0);
-    data.push_back(0);
-    return data;
 }
 
 // The text of REG_SZ data when "name"="text" gives back exactly these bytes.
@@ -144,6 +122,18 @@ std::vector<std::string> SplitLines(std::string_view text, bool& crlf, bool& bom
 }
 
 } // namespace
+
+std::vector<BYTE> RegTextData(std::u16string_view text) {
+    std::vector<BYTE> data;
+    data.reserve((text.size() + 1) * 2);
+    for (char16_t c : text) {
+        data.push_back(BYTE(c & 0xFF));
+        data.push_back(BYTE(c >> 8));
+    }
+    data.push_back(0);
+    data.push_back(0);
+    return data;
+}
 
 std::optional<std::u16string> NormaliseKeyPath(std::u16string_view path) {
     while (!path.empty() && path.front() == u'\\')
@@ -271,7 +261,7 @@ std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>&
         if (!text || !Trim(s).empty())
             return 0;
         type = kRegSz;
-        data = TextData(*text);
+        data = RegTextData(*text);
     } else if (s.substr(0, 6) == "dword:") {
         auto v = ParseHexNumber(Trim(s.substr(6)));
         if (!v)

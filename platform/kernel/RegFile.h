@@ -84,6 +84,9 @@ private:
     bool bom = false;
 };
 
+// REG_SZ data of a text: its UTF-16LE units and the zero terminator.
+std::vector<BYTE> RegTextData(std::u16string_view text);
+
 // Paths as the registry compares them: components trimmed of outer '\',
 // none empty, no control characters. nullopt when the path is not valid.
 std::optional<std::u16string> NormaliseKeyPath(std::u16string_view path);

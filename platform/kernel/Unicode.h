@@ -33,6 +33,9 @@ std::string Utf16ToAnsi(std::u16string_view utf16);
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
 char16_t FoldCase(char16_t c);
 
+// 0 to 15 for a hexadecimal digit of either case, -1 for anything else.
+int HexDigitValue(char c);
+
 // One argument of Format: a UTF-16 string, a signed or an unsigned number.
 class FormatArg {
 public:

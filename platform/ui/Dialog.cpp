@@ -14,13 +14,10 @@
 namespace plat {
 
 using ui::DialogState;
+using ui::S;
 using ui::WindowSystem;
 
 namespace {
-
-WindowSystem& S() {
-    return WindowSystem::Get();
-}
 
 DialogState* StateOf(Hwnd hwnd) {
     ui::WindowRecord* w = S().Find(hwnd);

@@ -50,14 +50,12 @@ LONG_PTR CDialogImplBase::DialogProc(Hwnd hwnd, UINT message, WPARAM wParam, LPA
     CDialogImplBase* self = static_cast<CDialogImplBase*>(FromHandle(hwnd));
     if (!self)
         return FALSE;
-    const MSG msg{hwnd, message, wParam, lParam, 0, POINT{}};
-    const MSG* outer = self->currentMsg;
-    self->currentMsg = &msg;
     LRESULT result = 0;
-    const BOOL handled = self->ProcessWindowMessage(hwnd, message, wParam, lParam, result);
-    if (FromHandle(hwnd) != self)
+    BOOL handled = FALSE;
+    // A dialog procedure answers whether it handled the message; the result
+    // has no window left to go through.
+    if (!HandleMessage(self, hwnd, message, wParam, lParam, result, handled))
         return handled;
-    self->currentMsg = outer;
     if (message == WM_NCDESTROY) {
         self->Unregister(hwnd);
         self->m_hWnd = Hwnd();

@@ -12,6 +12,7 @@
 namespace plat {
 
 using ui::QueueEntry;
+using ui::S;
 using ui::WindowRecord;
 using ui::WindowSystem;
 
@@ -21,10 +22,6 @@ bool TakesActivation(Hwnd hwnd);
 } // namespace ui
 
 namespace {
-
-WindowSystem& S() {
-    return WindowSystem::Get();
-}
 
 std::atomic<int> workers{0};
 std::atomic<int> animations{0};

@@ -13,14 +13,11 @@
 
 namespace plat {
 
+using ui::S;
 using ui::WindowRecord;
 using ui::WindowSystem;
 
 namespace {
-
-WindowSystem& S() {
-    return WindowSystem::Get();
-}
 
 struct ScreenState {
     Surface surface;

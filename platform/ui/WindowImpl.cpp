@@ -98,19 +98,28 @@ LRESULT CWindowImpl::StartWindowProc(Hwnd hwnd, UINT message, WPARAM wParam, LPA
     return self->GetWindowProc()(hwnd, message, wParam, lParam);
 }
 
+bool CWindowImpl::HandleMessage(CWindowImpl* self, Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                LRESULT& result, BOOL& handled) {
+    const MSG msg{hwnd, message, wParam, lParam, 0, POINT{}};
+    const MSG* outer = self->currentMsg;
+    self->currentMsg = &msg;
+    handled = self->ProcessWindowMessage(hwnd, message, wParam, lParam, result);
+    if (FromHandle(hwnd) != self)
+        return false;
+    self->currentMsg = outer;
+    return true;
+}
+
 LRESULT CWindowImpl::WindowProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CWindowImpl* self = FromHandle(hwnd);
     if (!self)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    const MSG msg{hwnd, message, wParam, lParam, 0, POINT{}};
-    const MSG* outer = self->currentMsg;
-    self->currentMsg = &msg;
     LRESULT result = 0;
-    const BOOL handled = self->ProcessWindowMessage(hwnd, message, wParam, lParam, result);
-    // The handler may have destroyed the window and the object with it.
-    if (FromHandle(hwnd) != self)
+    BOOL handled = FALSE;
+    // A window procedure answers with the handler's result, even for a
+    // window that is gone.
+    if (!HandleMessage(self, hwnd, message, wParam, lParam, result, handled))
         return result;
-    self->currentMsg = outer;
     if (message == WM_NCDESTROY) {
         if (!handled)
             result = self->DefWindowProc(message, wParam, lParam);

@@ -57,6 +57,12 @@ protected:
     void Register(Hwnd hwnd);
     void Unregister(Hwnd hwnd);
 
+    // Runs self's handler with the message as the current one. False when
+    // the handler destroyed the window and the object with it: self must not
+    // be touched again, and the caller answers from result or handled alone.
+    static bool HandleMessage(CWindowImpl* self, Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT& result, BOOL& handled);
+
 private:
     static LRESULT WindowProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 };

@@ -152,6 +152,11 @@ public:
     Region damage;
 };
 
+// The window system, as the files that implement the calls name it.
+inline WindowSystem& S() {
+    return WindowSystem::Get();
+}
+
 inline constexpr UINT WM_PLAT_SCROLLBAR = 0x7F02;
 
 RECT ScreenBoundsRect();
@@ -167,11 +172,22 @@ int Scale(int v);
 // handle).
 LRESULT Send(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Helpers of the window calls, each in the file named.
+// WindowTree.cpp
+void RemoveFrom(std::vector<Hwnd>& list, Hwnd h);
+// WindowPos.cpp
+void InvalidateTree(Hwnd hwnd);
+bool Visible(const WindowRecord& w);
+// WindowFocus.cpp
+bool TakesActivation(const WindowRecord& w);
+Hwnd NextActive(Hwnd leaving);
+Hwnd Activate(Hwnd target, WORD how);
+
 // Paint cycle helpers (Paint.cpp).
 void PaintNonClient(Hwnd hwnd);
 void PresentFrame();
 
-// Scroll bar interaction (ScrollBar.cpp): a stylus event over a window's bar.
+// Scroll bar interaction (Paint.cpp): a stylus event over a window's bar.
 void ScrollBarStylus(Hwnd hwnd, InputEvent::Kind kind, POINT screen);
 RECT ScrollBarRectInWindow(const WindowRecord& w);
 int MaxPosOf(const ScrollState& sb);

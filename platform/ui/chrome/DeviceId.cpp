@@ -2,6 +2,7 @@
 
 #include "platform/kernel/File.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/Unicode.h"
 
 #include <algorithm>
 #include <fstream>
@@ -62,16 +63,6 @@ void Block(std::uint32_t h[8], const std::uint8_t* p) {
     h[7] += k;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::array<std::uint8_t, 32> CDeviceId::Sha256(std::string_view data) {
@@ -128,7 +119,7 @@ std::optional<std::u16string> CDeviceId::FromMachineIdFile(const std::filesystem
         return std::nullopt;
     std::string key;
     for (std::size_t i = 0; i < 32; i += 2) {
-        const int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
+        const int hi = HexDigitValue(text[i]), lo = HexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         key.push_back(char(hi << 4 | lo));

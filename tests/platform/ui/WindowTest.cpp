@@ -1,4 +1,5 @@
 #include "platform/kernel/LastError.h"
+#include "platform/ui/DialogImpl.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Paint.h"
@@ -297,6 +298,51 @@ TEST_F(WindowTest, AttachedObjectSeesMessagesFirstAndGetsTheFinalMessage) {
     DestroyWindow(dlg);
     EXPECT_EQ(counter.finals, 1);
     EXPECT_FALSE(counter.m_hWnd);
+}
+
+namespace {
+
+// An object that destroys its window, and with it itself, in its handler.
+template<class Base>
+class SelfDestroying : public Base {
+public:
+    explicit SelfDestroying(bool& gone) : gone(gone) {}
+    BOOL ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) override {
+        if (message != WM_USER)
+            return FALSE;
+        DestroyWindow(hwnd);
+        result = 7;
+        return TRUE;
+    }
+    void OnFinalMessage(Hwnd) override {
+        gone = true;
+        delete this;
+    }
+    bool& gone;
+};
+
+} // namespace
+
+TEST_F(WindowTest, ObjectThatDestroysItselfInItsHandlerIsNotTouchedAfterwards) {
+    // A window procedure answers with the handler's result.
+    bool windowGone = false;
+    const Hwnd w = TopLevel(0, 0, 100, 100);
+    ASSERT_TRUE((new SelfDestroying<CWindowImpl>(windowGone))->Attach(w));
+    EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 7);
+    EXPECT_TRUE(windowGone);
+    EXPECT_FALSE(IsWindow(w));
+
+    // A dialog's result would go through its window, which is gone.
+    bool dialogGone = false;
+    DialogTemplate t;
+    t.style = WS_POPUP;
+    t.cx = 100;
+    t.cy = 80;
+    const Hwnd d = (new SelfDestroying<CDialogImplBase>(dialogGone))->Create(Hwnd(), &t);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(SendMessageW(d, WM_USER, 0, 0), 0);
+    EXPECT_TRUE(dialogGone);
+    EXPECT_FALSE(IsWindow(d));
 }
 
 TEST_F(WindowTest, PaintComesWhenTheQueueIsEmptyAndUpdateWindowPaintsAtOnce) {
