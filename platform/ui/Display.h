@@ -49,6 +49,10 @@ public:
     virtual void SetCursorShape(CursorShape shape) = 0;
     // Goes to the background (the desktop comes to the front) or back.
     virtual void SetBackground(bool background) = 0;
+    // True when each Present is a frame a person sees, so that an animation
+    // is worth presenting step by step; false where frames only land in
+    // memory and an animation should jump to its end.
+    virtual bool AnimatesFrames() const { return false; }
 };
 
 // Installs the display the window system uses and returns the previous one.
