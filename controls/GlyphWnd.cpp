@@ -320,8 +320,11 @@ std::u16string GlyphWnd::PlainText() const {
     Glyph::TBBox* root = const_cast<ContentModel&>(model).Root();
     if (!root)
         return text;
-    auto endLine = [&text] {
-        // The space a wrapped line ends with is not part of what it shows.
+    // A line of pictures alone has no text; the space a wrapped line ends
+    // with is not part of what it shows.
+    auto endLine = [&text](bool hasText) {
+        if (!hasText)
+            return;
         while (!text.empty() && text.back() == u' ')
             text.pop_back();
         text += u'\n';
@@ -331,19 +334,19 @@ std::u16string GlyphWnd::PlainText() const {
         if (!flow)
             return;
         std::size_t line = 0;
-        bool open = false;
+        bool hasText = false;
         for (std::size_t i = 0; i < flow->children.size(); ++i) {
-            if (const auto* c = dynamic_cast<const Glyph::Character*>(flow->children[i]))
+            if (const auto* c = dynamic_cast<const Glyph::Character*>(flow->children[i])) {
                 text += c->ch;
-            open = true;
+                hasText = true;
+            }
             if (line < flow->lineEnds.size() && flow->lineEnds[line] == i) {
-                endLine();
-                open = false;
+                endLine(hasText);
+                hasText = false;
                 ++line;
             }
         }
-        if (open)
-            endLine();
+        endLine(hasText);
     };
     for (const Glyph::Glyph* child : root->children) {
         if (dynamic_cast<const Glyph::WrappableBox*>(child)) {
