@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kMargin = 2; // the root is placed at x = 2
 constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr int kBandRows = 64; // about 100 KB of buffer at 192 dpi: stays in the cache
 
 GlyphWnd::DatabaseSource& Source() {
     static GlyphWnd::DatabaseSource source;
@@ -182,6 +183,7 @@ void GlyphWnd::Relayout() {
     SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) & ~LONG_PTR(WS_VSCROLL));
     GetClientRect(m_hWnd, &clientRect);
     Glyph::TBBox* root = model.Root();
+    rowTops.assign(1, 0);
     if (!root) {
         contentSize = {};
         if (memoryDc)
@@ -205,6 +207,9 @@ void GlyphWnd::Relayout() {
         info.nPos = 0;
         SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
     }
+    rowTops.assign(1, 0);
+    for (Glyph::Glyph* row : root->children)
+        rowTops.push_back(rowTops.back() + row->GetSize().cy);
     // Nothing right of the client area is ever copied, so the buffer is as
     // wide as the client however wide the content is.
     bufferWidth = clientRect.right;
@@ -264,9 +269,32 @@ void GlyphWnd::RenderBuffer(int position, bool forced) {
     if (top == bufferTop && !forced)
         return;
     bufferTop = top;
+    // What the root's Draw does, from the first row that reaches the buffer
+    // on (the rows' tops are known since the layout), a band of rows at a
+    // time: each band is made white just before it is drawn, while its
+    // pixels are still in the cache.
     const RECT all{0, 0, bufferWidth, bufferHeight};
-    FillWhite(memoryDc, all);
-    root->Draw(memoryDc, kMargin, -top, all);
+    const auto& rows = root->children;
+    const std::size_t count = std::min(rows.size(), rowTops.size() - 1);
+    std::size_t i = std::size_t(std::upper_bound(rowTops.begin() + 1, rowTops.begin() + 1 + count, top) -
+                                (rowTops.begin() + 1));
+    int white = 0; // buffer rows above this are white
+    while (i < count && rowTops[i] - top < bufferHeight) {
+        const int bandTop = rowTops[i] - top;
+        std::size_t j = i;
+        do
+            ++j;
+        while (j < count && rowTops[j] - top < bufferHeight && rowTops[j + 1] - top - bandTop <= kBandRows);
+        const int bandBottom = std::min(rowTops[j] - top, bufferHeight);
+        if (bandBottom > white) {
+            FillWhite(memoryDc, RECT{0, white, bufferWidth, bandBottom});
+            white = bandBottom;
+        }
+        for (; i < j; ++i)
+            rows[i]->Draw(memoryDc, kMargin, rowTops[i] - top, all);
+    }
+    if (white < bufferHeight)
+        FillWhite(memoryDc, RECT{0, white, bufferWidth, bufferHeight});
 }
 
 void GlyphWnd::Paint() {

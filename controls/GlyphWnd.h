@@ -69,7 +69,8 @@ public:
     std::u16string PlainText() const;
 
     // Moves the view to content y, kept within the scroll range, as a drag
-    // of the scroll bar's thumb does (the tool's renders start there).
+    // of the scroll bar's thumb does: the buffer is drawn again only when
+    // the rows shown leave it (the tool's renders start there).
     void ScrollToPosition(int y);
     // Gives link `index` (markup order) the focus as NextLink would: only
     // when its first glyph is visible; otherwise the focus is none and the
@@ -144,6 +145,9 @@ private:
     plat::RECT focusRect{};
     bool smoothScrolling = false;
     int wheelRemainder = 0;
+    // Content y of each of the root's children after the layout, and of the
+    // end of the last: rendering starts at the first child it needs.
+    std::vector<int> rowTops{0};
     std::vector<LinkPlace> linkPlaces;
     bool linkPlacesValid = false;
 };

@@ -128,7 +128,6 @@ void GlyphWnd::ScrollToPosition(int y) {
     if (!ScrollRange(info))
         return;
     ScrollTo(std::clamp(y, 0, std::max(0, info.nMax - int(info.nPage))));
-    RenderBuffer(scrollPos, false);
 }
 
 void GlyphWnd::SmoothScrollTo(int target) {

@@ -146,8 +146,8 @@ TEST_F(GlyphWndTest, TallContentKeepsThreeClientHeightsAroundThePosition) {
     EXPECT_EQ(view.BufferTop(), 0);
     EXPECT_EQ(Pixel(10, 0), PixelOf(ColourOf(0)));
 
-    view.ScrollToPosition(500);
-    PumpUntilIdle();
+    view.ScrollToPosition(299);
+    VScroll(SB_PAGEDOWN);
     EXPECT_EQ(view.ScrollPosition(), 500);
     EXPECT_EQ(GetScrollPos(control, SB_VERT), 500);
     EXPECT_EQ(view.BufferTop(), 196); // 500 - 268 = 232, held at 1000 - 804
@@ -200,7 +200,8 @@ TEST_F(GlyphWndTest, ScrollBarRequestsMoveByLinePageOrToTheEnds) {
         {0, SB_LINEDOWN, 1, 0},   // the buffer is left to painting
         {0, SB_LINEUP, 0, 0},     //
         {0, SB_BOTTOM, 732, 196}, // nMax - nPage
-        {700, SB_PAGEDOWN, 732, 196}, {500, SB_TOP, 0, 0}, {300, SB_ENDSCROLL, 300, 32},
+        {700, SB_PAGEDOWN, 732, 196},  {500, SB_TOP, 0, 0},
+        {600, SB_ENDSCROLL, 600, 196}, // rows 600..868 left the buffer: drawn at the paint
     };
     for (const Case& c : cases) {
         view.ScrollToPosition(c.from);
