@@ -178,12 +178,12 @@ void GlyphWnd::LoadRecord() {
 void GlyphWnd::Relayout() {
     scrollPos = 0;
     linkPlacesValid = false;
+    rowTops.assign(1, 0); // nothing is drawn from a tree not laid out
     if (!m_hWnd)
         return;
     SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) & ~LONG_PTR(WS_VSCROLL));
     GetClientRect(m_hWnd, &clientRect);
     Glyph::TBBox* root = model.Root();
-    rowTops.assign(1, 0);
     if (!root) {
         contentSize = {};
         if (memoryDc)
@@ -207,7 +207,6 @@ void GlyphWnd::Relayout() {
         info.nPos = 0;
         SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
     }
-    rowTops.assign(1, 0);
     for (Glyph::Glyph* row : root->children)
         rowTops.push_back(rowTops.back() + row->GetSize().cy);
     // Nothing right of the client area is ever copied, so the buffer is as
