@@ -7,6 +7,7 @@
 #include "app/MessageBoxes.h"
 #include "app/Startup.h"
 #include "content/FontTable.h"
+#include "controls/GlyphWnd.h"
 #include "controls/HLCombo.h"
 #include "controls/HLListViewCtrl.h"
 #include "platform/gfx/Dc.h"
@@ -141,8 +142,8 @@ CViewerApp::CViewerApp() {
     });
     CHLListViewCtrl::SetTitleSource(
         [](std::uint32_t record) { return HasApp() ? GetApp().GetRecordTitle(record) : std::u16string(); });
-    CHLCombo::SetBitmapLoader([](int id) { return res::LoadBitmap(UINT(id)); });
     GlyphWnd::SetDatabaseSource([]() -> const CPdbFile* { return HasApp() ? &GetApp() : nullptr; });
+    CHLCombo::SetBitmapLoader([](int id) { return res::LoadBitmap(UINT(id)); });
     WireErrorReporting();
 }
 

@@ -137,7 +137,8 @@ BOOL CDetailDlg::PreTranslateMessage(MSG* msg) {
     return CBaseDlg::PreTranslateMessage(msg);
 }
 
-BOOL CDetailDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+BOOL CDetailDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                      LRESULT& result) {
     switch (message) {
     case WM_INITDIALOG:
         view.Attach(GetDlgItem(m_hWnd, res::IDC_DETAIL_VIEW));

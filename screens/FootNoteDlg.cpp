@@ -85,7 +85,8 @@ bool CFootNoteDlg::OnKeyDown(UINT key) {
     }
 }
 
-BOOL CFootNoteDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+BOOL CFootNoteDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                        LRESULT& result) {
     switch (message) {
     case WM_INITDIALOG:
         OnInitDialog();
