@@ -1,9 +1,13 @@
 #include "app/ViewerApp.h"
 
+#include "controls/GlyphWnd.h"
+#include "screens/DetailDlg.h"
+
 #include "app/BaseDlg.h"
 #include "app/MessageBoxes.h"
 #include "app/Startup.h"
 #include "content/FontTable.h"
+#include "controls/GlyphWnd.h"
 #include "controls/HLCombo.h"
 #include "controls/HLListViewCtrl.h"
 #include "platform/gfx/Dc.h"
@@ -29,7 +33,7 @@ CViewerApp* current = nullptr;
 CViewerApp* made = nullptr;
 
 ScreenMakers& Makers() {
-    static ScreenMakers makers;
+    static ScreenMakers makers = ProgramScreenMakers();
     return makers;
 }
 
@@ -73,6 +77,14 @@ void Activate(CBaseDlg* screen) {
 }
 
 } // namespace
+
+ScreenMakers ProgramScreenMakers() {
+    ScreenMakers makers;
+    makers.detail = [](std::vector<std::uint32_t>& records, int position) -> CBaseDlg* {
+        return new CDetailDlg(records, position);
+    };
+    return makers;
+}
 
 void SetScreenMakers(ScreenMakers makers) {
     Makers() = std::move(makers);
@@ -130,6 +142,7 @@ CViewerApp::CViewerApp() {
     });
     CHLListViewCtrl::SetTitleSource(
         [](std::uint32_t record) { return HasApp() ? GetApp().GetRecordTitle(record) : std::u16string(); });
+    GlyphWnd::SetDatabaseSource([]() -> const CPdbFile* { return HasApp() ? &GetApp() : nullptr; });
     CHLCombo::SetBitmapLoader([](int id) { return res::LoadBitmap(UINT(id)); });
     WireErrorReporting();
 }
@@ -376,18 +389,23 @@ void CViewerApp::DetailHome() {
     DestroyRecordList();
 }
 
+// The detail screen goes first: it holds the record list's vector, which
+// SetLocation rewrites, and a category with a single entry opens a detail
+// screen of its own.
 void CViewerApp::JumpToCategory(std::uint32_t category) {
+    DestroyDetail();
     if (EnsureRecordList()) {
         ShowAndActivate(recordList);
         recordList->SetLocation(category);
     }
-    DestroyDetail();
 }
 
 void CViewerApp::ShowSearchHit(std::uint32_t record) {
     std::uint16_t category = 0;
     if (!ReadRecordU16(record, 0, &category))
         return;
+    // As for a category link: the detail screen holds the vector SetLocation rewrites.
+    DestroyDetail();
     if (!EnsureRecordList())
         return;
     recordList->SetLocation(category);

@@ -58,11 +58,13 @@ void FontTable::SetFontRecord(const plat::BYTE* record, std::size_t size) {
         return;
     }
     const std::size_t whole = (size - 1) / plat::kLogFontBytes;
+    current.clear();
     entries = record + 1;
     count = int(std::min<std::size_t>(record[0], whole));
 }
 
 void FontTable::UseBuiltInTable() {
+    current.clear();
     entries = nullptr;
     count = int(builtIn.size());
 }
@@ -78,10 +80,15 @@ plat::LOGFONTW FontTable::Entry(int n) const {
 CachedFont* FontTable::GetFont(int n, Underline underline) {
     if (n < 0 || n >= count)
         n = 0;
-    const auto key = std::make_pair(n, underline == Underline::Yes);
-    if (auto it = fonts.find(key); it != fonts.end())
-        return it->second.get();
+    const auto number = std::make_pair(n, underline == Underline::Yes);
+    if (auto it = current.find(number); it != current.end())
+        return it->second;
     plat::LOGFONTW lf = Entry(n);
+    const auto key = std::make_pair(plat::WriteLogFont(lf), underline == Underline::Yes);
+    if (auto it = fonts.find(key); it != fonts.end()) {
+        current.emplace(number, it->second.get());
+        return it->second.get();
+    }
     if (underline == Underline::Yes)
         lf.lfUnderline = 1;
     lf.lfHeight = ScaleForScreen(lf.lfHeight);
@@ -97,6 +104,7 @@ CachedFont* FontTable::GetFont(int n, Underline underline) {
     font->font = plat::CreateFontIndirectW(lf);
     CachedFont* result = font.get();
     fonts.emplace(key, std::move(font));
+    current.emplace(number, result);
     return result;
 }
 
@@ -106,6 +114,7 @@ void FontTable::DeleteFonts() {
             plat::DeleteObject(font->font);
     }
     fonts.clear();
+    current.clear();
 }
 
 plat::SIZE MeasureText(plat::Hdc dc, const char16_t* text, int length) {

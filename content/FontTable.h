@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/gfx/GdiTypes.h"
+#include "platform/gfx/LogFont.h"
 
 #include <array>
 #include <cstddef>
@@ -53,6 +54,9 @@ public:
     void UseBuiltInTable();
 
     // The font for entry n (entry 0 when n is out of range); never null.
+    // Fonts are kept by the entry they were made from, so a table that takes
+    // over (another database's, or the built-in one) never shows its records
+    // in the fonts of the one before, while trees made with those stay valid.
     CachedFont* GetFont(int n, Underline underline);
     void DeleteFonts();
 
@@ -68,7 +72,11 @@ private:
     std::array<plat::LOGFONTW, 4> builtIn;
     const plat::BYTE* entries = nullptr; // null: the built-in entries
     int count = 4;
-    std::map<std::pair<int, bool>, std::unique_ptr<CachedFont>> fonts;
+    // Every font made since the last DeleteFonts, by entry bytes and underline.
+    std::map<std::pair<std::array<plat::BYTE, plat::kLogFontBytes>, bool>, std::unique_ptr<CachedFont>> fonts;
+    // The table in use's fonts by (font number, underline): one lookup per
+    // paragraph instead of an entry's bytes.
+    std::map<std::pair<int, bool>, CachedFont*> current;
 };
 
 // Width and height of `length` units in the selected font (-1: up to the

@@ -166,4 +166,14 @@ bool WrappableBox::GetGlyphRect(const Glyph* target, int x, int y, plat::RECT& r
         [](int, int) { return false; });
 }
 
+bool WrappableBox::VisitPlaced(int x, int y, int top, int bottom,
+                               const std::function<bool(Glyph*, const plat::RECT&)>& visit) {
+    return Walk(
+        x, y,
+        [&](Glyph* glyph, int gx, int gy, plat::SIZE s) {
+            return visit(glyph, plat::RECT{gx, gy, gx + s.cx, gy + s.cy});
+        },
+        [&](int lineTop, int height) { return lineTop + height <= top || lineTop >= bottom; });
+}
+
 } // namespace Glyph

@@ -11,6 +11,7 @@
 #include "content/Glyph.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace Glyph {
@@ -29,6 +30,11 @@ public:
     void Layout(int width) override;
     Glyph* HitTest(int x, int y, plat::POINT pt) override;
     bool GetGlyphRect(const Glyph* target, int x, int y, plat::RECT& rect) override;
+    // Every glyph with its rectangle, in order, with the box at (x, y), until
+    // visit returns true; lines wholly outside rows top..bottom are passed
+    // over. One walk where GetGlyphRect would need one per glyph.
+    bool VisitPlaced(int x, int y, int top, int bottom,
+                     const std::function<bool(Glyph*, const plat::RECT&)>& visit);
 
     std::vector<std::size_t> lineEnds; // position of the last glyph of every line but the last
     std::vector<plat::SIZE> lineSizes; // every line, the last included

@@ -15,11 +15,15 @@
 #pragma once
 
 #include "content/ContentModel.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/WindowImpl.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CPdbFile;
 
@@ -41,8 +45,8 @@ public:
     // when the program installs it; tests point it at their own file).
     static void SetDatabaseSource(DatabaseSource source);
 
-    plat::BOOL ProcessWindowMessage(plat::Hwnd hwnd, plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
-                                    plat::LRESULT& result) override;
+    plat::BOOL ProcessWindowMessage(plat::Hwnd hwnd, plat::UINT message, plat::WPARAM wParam,
+                                    plat::LPARAM lParam, plat::LRESULT& result) override;
 
     // Takes over the control; the owning dialog calls it in WM_INITDIALOG.
     plat::BOOL Attach(plat::Hwnd control);
@@ -64,6 +68,15 @@ public:
     // clipboard (lines end with "\n").
     std::u16string PlainText() const;
 
+    // Moves the view to content y, kept within the scroll range, as a drag
+    // of the scroll bar's thumb does: the buffer is drawn again only when
+    // the rows shown leave it (the tool's renders start there).
+    void ScrollToPosition(int y);
+    // Gives link `index` (markup order) the focus as NextLink would: only
+    // when its first glyph is visible; otherwise the focus is none and the
+    // answer false.
+    bool FocusLink(std::size_t index);
+
     // State, for dumps and tests.
     std::uint32_t Record() const { return record; }
     int ScrollPosition() const { return scrollPos; }
@@ -77,20 +90,40 @@ public:
     bool Scrolling() const { return smoothScrolling; }
 
 private:
+    // Where each link's glyphs lie in content coordinates after a layout:
+    // its first glyph's rectangle (when the tree holds it) and the bounds of
+    // all of them. Found in one walk of the tree instead of one per glyph.
+    struct LinkPlace {
+        bool hasFirst = false;
+        plat::RECT first{};
+        bool hasAny = false;
+        plat::RECT all{};
+    };
+
     void LoadRecord();
+    void ClearContent();
     void Relayout();
+    void CreateBuffer();
+    void DeleteBuffer();
     void RenderBuffer(int position, bool forced);
     void Paint();
+    void OnWindowPosChanged(const plat::WINDOWPOS& pos);
+    std::string Describe() const;
+
     void OnVScroll(plat::WORD request);
+    // Moves to a position already kept within the range, and paints at once.
     void ScrollTo(int position);
+    // The scroll bar's range as SCROLLINFO gives it; false without a bar.
+    bool ScrollRange(plat::SCROLLINFO& info) const;
     void SmoothScrollTo(int target);
     bool ComputeLinkRect();
     bool NextLink();
     bool PrevLink();
-    void OnWindowPosChanged(const plat::WINDOWPOS& pos);
-    void OnWheel(int delta);
-    void DeleteBuffer();
-    std::string Describe() const;
+    void PlaceLinks();
+    bool OnWheel(int delta);
+    void OnPenDown(plat::LPARAM lParam);
+    void OnPenMove(plat::WPARAM wParam, plat::LPARAM lParam);
+    void OnPenUp(plat::LPARAM lParam);
 
     Glyph::LinkHandler* handler;
     ContentModel model;
@@ -112,4 +145,9 @@ private:
     plat::RECT focusRect{};
     bool smoothScrolling = false;
     int wheelRemainder = 0;
+    // Content y of each of the root's children after the layout, and of the
+    // end of the last: rendering starts at the first child it needs.
+    std::vector<int> rowTops{0};
+    std::vector<LinkPlace> linkPlaces;
+    bool linkPlacesValid = false;
 };

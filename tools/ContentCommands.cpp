@@ -2,7 +2,9 @@
 // dumps the glyph tree as the markup parser built it (rows, flows, runs of
 // characters of one style, pictures, links); `render` lays the record out
 // for a width and paints it as the content view's back buffer would, into a
-// PNG of the whole height.
+// PNG of the whole height, or, given a scroll position or a link to focus,
+// shows the record in the content view itself on a headless screen of the
+// view's size and writes what the view shows there.
 #include "tools/ContentCommands.h"
 
 #include "content/CharacterCache.h"
@@ -12,12 +14,16 @@
 #include "content/GlyphImage.h"
 #include "content/GlyphWrappableBox.h"
 #include "content/LinkHandler.h"
+#include "controls/GlyphWnd.h"
+#include "platform/backends/HeadlessDisplay.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Png.h"
 #include "platform/gfx/ScaleForScreen.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/Surface.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controls/CommonControls.h"
 #include "store/PdbFile.h"
 #include "tools/Commands.h"
 #include "tools/StoreCommands.h"
@@ -25,6 +31,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -36,8 +43,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kDefaultWidth = 236; // the content width of a 240-pixel screen
-constexpr int kMargin = 2;         // the view places the root at x = 2
+constexpr int kMargin = 2;           // the view places the root at x = 2
+constexpr int kWorkAreaHeight = 268; // a 240 x 320 screen less its two bars, at 96 dpi
 
 void UseScreen(int width, int dpi) {
     const std::string profile = std::to_string(width) + "x" +
@@ -67,12 +74,18 @@ struct Loaded {
     std::uint8_t kind = 0;
 };
 
-bool Load(const std::string& file, std::uint32_t record, Loaded& out, json& failure) {
-    const int opened = out.db.Open(plat::Widen(file));
+bool OpenFile(const std::string& file, CPdbFile& db, json& failure) {
+    const int opened = db.Open(plat::Widen(file));
     if (opened > CPdbFile::NewerFormat) {
         failure = {{"open", opened}, {"result", OpenResultName(opened)}};
         return false;
     }
+    return true;
+}
+
+bool Load(const std::string& file, std::uint32_t record, Loaded& out, json& failure) {
+    if (!OpenFile(file, out.db, failure))
+        return false;
     FontTable& fonts = FontTable::Get();
     std::uint32_t tableSize = 0;
     const CAppInfo* info = out.db.GetAppInfo();
@@ -241,7 +254,119 @@ json Render(ContentModel& model, int width, const std::string& out, int& exitCod
     return {{"out", out}, {"width", bufferWidth}, {"height", bufferHeight}, {"links", model.Links().size()}};
 }
 
+// The frame's top-left w x h pixels into a PNG.
+bool SaveFrame(int w, int h, const std::string& out) {
+    const plat::FrameView frame = plat::GetFrame();
+    plat::Surface surface;
+    if (!frame.pixels || w > frame.width || h > frame.height || !surface.Create(w, h))
+        return false;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(surface.Row(y), frame.pixels + std::size_t(y) * std::size_t(frame.stride),
+                    std::size_t(w) * 4);
+    return plat::WritePng(surface, out);
+}
+
+json RectJson(const plat::RECT& r) {
+    return json::array({r.left, r.top, r.right, r.bottom});
+}
+
+// The record in the content view itself, scrolled and focused as asked, on
+// a screen exactly the view's size.
+json RenderInView(const RenderRequest& request, int& exitCode) {
+    exitCode = kExitFailed;
+    CPdbFile db;
+    json failure;
+    if (!OpenFile(request.file, db, failure))
+        return failure;
+    if (!db.GetRecord(request.record))
+        return {{"error", "No record " + std::to_string(request.record)}};
+    const int width = request.width + kMargin;
+    // The work area of a 320-pixel-high device of this resolution: 268 at 96 dpi.
+    const int height = request.height ? *request.height : (kWorkAreaHeight * request.dpi + 48) / 96;
+    const std::string profile =
+        std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(request.dpi);
+    setenv("QUILLORA_SCREEN", profile.c_str(), 1);
+    plat::ReloadScreenProfile();
+    ForgetScreenDpi();
+
+    plat::ResetWindowSystem();
+    plat::backends::InstallHeadless().SetStarveLimit(50);
+    plat::RegisterControlClasses();
+    GlyphWnd::SetDatabaseSource([&db] { return &db; });
+    json doc;
+    {
+        Glyph::NoNavigation handler;
+        GlyphWnd view(&handler);
+        const plat::Hwnd screen =
+            plat::CreateWindowExW(0, u"STATIC", u"", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, width, height,
+                                  plat::Hwnd(), plat::Hmenu(), {}, nullptr);
+        const plat::Hwnd control =
+            plat::CreateWindowExW(0, u"STATIC", u"", plat::WS_CHILD | plat::WS_VISIBLE | plat::SS_NOTIFY, 0,
+                                  0, width, height, screen, plat::Hmenu(1012), {}, nullptr);
+        view.Attach(control);
+        view.ShowRecord(request.record);
+        if (request.scroll)
+            view.ScrollToPosition(*request.scroll);
+        plat::backends::PumpUntilIdle();
+        bool focused = true;
+        if (request.focus && request.scroll) {
+            focused = view.FocusLink(*request.focus);
+        } else if (request.focus) {
+            // The down key, pressed until the link has the focus: each press
+            // focuses the next link that shows or scrolls; it ends at the bottom.
+            while (view.Focus() != *request.focus && view.ScrollForward()) {
+            }
+            focused = view.Focus() == *request.focus;
+        }
+        if (!focused) {
+            const std::string link = "Link " + std::to_string(*request.focus);
+            doc = {{"error", *request.focus >= view.LinkCount() ? "No link " + std::to_string(*request.focus)
+                                                                : link + " does not show at scroll " +
+                                                                      std::to_string(view.ScrollPosition())},
+                   {"links", view.LinkCount()}};
+        } else {
+            plat::backends::PumpUntilIdle();
+            if (!SaveFrame(width, height, request.out)) {
+                doc = {{"error", "Cannot write " + request.out}};
+            } else {
+                exitCode = kExitOk;
+                doc = {{"out", request.out},
+                       {"width", width},
+                       {"height", height},
+                       {"scroll", view.ScrollPosition()},
+                       {"content", json::array({view.ContentSize().cx, view.ContentSize().cy})},
+                       {"links", view.LinkCount()},
+                       {"focus", view.Focus() ? json(*view.Focus()) : json()},
+                       {"focusRect", view.Focus() ? RectJson(view.FocusRect()) : json()}};
+            }
+        }
+        plat::ResetWindowSystem();
+    }
+    GlyphWnd::SetDatabaseSource({});
+    FontTable::Get().UseBuiltInTable();
+    return doc;
+}
+
 } // namespace
+
+json ContentRenderJson(const RenderRequest& request, int& exitCode) {
+    if (request.scroll || request.focus) {
+        json doc = RenderInView(request, exitCode);
+        ReleaseCaches();
+        return doc;
+    }
+    UseScreen(request.width + kMargin, request.dpi);
+    Loaded loaded;
+    json failure;
+    if (!Load(request.file, request.record, loaded, failure)) {
+        exitCode = kExitFailed;
+        return failure;
+    }
+    json doc = Render(*loaded.model, request.width, request.out, exitCode);
+    loaded.model.reset();
+    ReleaseCaches();
+    return doc;
+}
 
 json ContentTextJson(const std::string& file, std::uint32_t record, int& exitCode) {
     UseScreen(240, 96); // columns are scaled: a fixed profile keeps dumps comparable
@@ -278,14 +403,7 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
             PrintText(doc);
     });
 
-    struct RenderOptions {
-        std::string file;
-        std::uint32_t record = 0;
-        std::string out;
-        int width = kDefaultWidth;
-        int dpi = 96;
-    };
-    auto render = std::make_shared<RenderOptions>();
+    auto render = std::make_shared<RenderRequest>();
     CLI::App* renderCommand = app.add_subcommand("render", "Lay a record out and paint it into a PNG");
     renderCommand->add_option("FILE", render->file, "Database file")->required();
     renderCommand->add_option("RECORD", render->record, "Record index")->required();
@@ -293,19 +411,19 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
     renderCommand->add_option("--width", render->width, "Layout width in pixels")
         ->check(CLI::Range(1, 16000));
     renderCommand->add_option("--dpi", render->dpi, "Screen resolution")->check(CLI::Range(1, 2400));
-    renderCommand->callback([render, &exitCode] {
-        UseScreen(render->width + kMargin, render->dpi);
-        Loaded loaded;
-        json failure;
-        if (!Load(render->file, render->record, loaded, failure)) {
-            std::cout << failure.dump() << '\n';
-            exitCode = kExitFailed;
-            return;
-        }
-        std::cout << Render(*loaded.model, render->width, render->out, exitCode).dump() << '\n';
-        loaded.model.reset();
-        ReleaseCaches();
-    });
+    renderCommand
+        ->add_option("--scroll", render->scroll,
+                     "Show the content view scrolled to this content y (the view's size only)")
+        ->check(CLI::Range(0, 1 << 30));
+    renderCommand->add_option(
+        "--focus", render->focus,
+        "Give link K (markup order) the focus, as the down key would, and show the view");
+    renderCommand
+        ->add_option("--height", render->height,
+                     "Height of the view with --scroll or --focus (default: the screen's work area)")
+        ->check(CLI::Range(1, 16000));
+    renderCommand->callback(
+        [render, &exitCode] { std::cout << ContentRenderJson(*render, exitCode).dump() << '\n'; });
 }
 
 } // namespace tools

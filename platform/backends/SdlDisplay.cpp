@@ -137,6 +137,7 @@ public:
         SDL_Quit();
     }
     const char* Name() const override { return "sdl"; }
+    bool AnimatesFrames() const override { return true; }
 
     void Present(const FrameView& frame, std::span<const RECT> changed) override {
         for (const RECT& r : changed) {

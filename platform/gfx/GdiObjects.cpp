@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace plat::gfx {
 
@@ -149,6 +150,29 @@ void PixelView::Set(int x, int y, std::uint32_t rgb) const {
     default:
         return;
     }
+}
+
+void PixelView::Fill(const RECT& r, std::uint32_t rgb) const {
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    if (!IsXrgb()) {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                Set(x, y, rgb);
+        return;
+    }
+    // The first row by doubling copies, the others copied from it: a plain
+    // loop of stores is several times slower than a copy here.
+    const std::size_t count = std::size_t(r.right - r.left);
+    std::uint32_t* first = Row32(r.top) + r.left;
+    first[0] = rgb & 0xFFFFFF;
+    for (std::size_t done = 1; done < count;) {
+        const std::size_t chunk = std::min(done, count - done);
+        std::memcpy(first + done, first, chunk * 4);
+        done += chunk;
+    }
+    for (int y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(Row32(y) + r.left, first, count * 4);
 }
 
 PixelView BitmapData::View() {
@@ -315,14 +339,7 @@ void FillTarget(DcData& dc, const RECT& rect, std::uint32_t rgb) {
         RECT r;
         if (!IntersectRect(&r, &rect, &c))
             continue;
-        if (view.IsXrgb()) {
-            for (int y = r.top; y < r.bottom; ++y)
-                std::fill(view.Row32(y) + r.left, view.Row32(y) + r.right, rgb);
-        } else {
-            for (int y = r.top; y < r.bottom; ++y)
-                for (int x = r.left; x < r.right; ++x)
-                    view.Set(x, y, rgb);
-        }
+        view.Fill(r, rgb);
     }
 }
 

@@ -37,6 +37,9 @@ struct PixelView {
 
     std::uint32_t Get(int x, int y) const;           // 0x00RRGGBB
     void Set(int x, int y, std::uint32_t rgb) const; // nearest palette entry for indexed formats
+    // Fills r (inside the view) with one colour, in any layout; XRGB rows
+    // at copy speed.
+    void Fill(const RECT& r, std::uint32_t rgb) const;
 };
 
 enum class ObjectKind { Font, Bitmap, Brush, Pen };

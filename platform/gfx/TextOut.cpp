@@ -53,14 +53,7 @@ void FillClipped(const PixelView& view, const std::vector<RECT>& clip, const REC
         RECT r = rect;
         if (!Narrow(r, c))
             continue;
-        for (int y = r.top; y < r.bottom; ++y) {
-            if (view.IsXrgb()) {
-                std::fill(view.Row32(y) + r.left, view.Row32(y) + r.right, rgb);
-            } else {
-                for (int x = r.left; x < r.right; ++x)
-                    view.Set(x, y, rgb);
-            }
-        }
+        view.Fill(r, rgb);
     }
 }
 

@@ -56,6 +56,10 @@ public:
     // The host's clipboard, text only (SetClipboardText, Clipboard.h).
     virtual bool SetClipboardText(std::u16string_view text) = 0;
     virtual std::u16string GetClipboardText() = 0;
+    // True when each Present is a frame a person sees, so that an animation
+    // is worth presenting step by step; false where frames only land in
+    // memory and an animation should jump to its end.
+    virtual bool AnimatesFrames() const { return false; }
 };
 
 // Installs the display the window system uses and returns the previous one.

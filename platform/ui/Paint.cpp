@@ -9,6 +9,7 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace plat {
@@ -435,7 +436,28 @@ int ScrollWindowEx(Hwnd hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     shifted.Offset(dx, dy);
     valid.Intersect(shifted);
     Surface& surface = ui::ScreenSurface();
-    if (!valid.Empty()) {
+    const RECT screen{0, 0, surface.Width(), surface.Height()};
+    const RECT moved =
+        valid.Rects().size() == 1 ? ui::Offset(valid.Rects()[0], origin.left, origin.top) : RECT{};
+    const RECT source = ui::Offset(moved, 0, -dy);
+    RECT inside;
+    if (valid.Rects().size() == 1 && dx == 0 && ui::Intersect(&inside, moved, screen) && inside == moved &&
+        ui::Intersect(&inside, source, screen) && inside == source) {
+        // One rectangle moved straight up or down, as the content view
+        // scrolls: rows in the order that never reads one already written.
+        const std::size_t bytes = std::size_t(moved.right - moved.left) * 4;
+        auto copyRow = [&](int y) {
+            std::memmove(surface.Row(y) + moved.left, surface.Row(y - dy) + moved.left, bytes);
+        };
+        if (dy > 0) {
+            for (int y = moved.bottom - 1; y >= moved.top; --y)
+                copyRow(y);
+        } else {
+            for (int y = moved.top; y < moved.bottom; ++y)
+                copyRow(y);
+        }
+        S().damage.Add(moved);
+    } else if (!valid.Empty()) {
         const RECT b = valid.Bounds();
         // Copy through a snapshot so that overlapping rectangles read the
         // pixels as they were before the move.

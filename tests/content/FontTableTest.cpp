@@ -111,6 +111,22 @@ TEST(FontTable, CachedFontsKeepTheirIdentity) {
     EXPECT_TRUE(table.GetFont(0, Underline::No)->font);
 }
 
+TEST(FontTable, ATableThatTakesOverGetsItsOwnFontsAndTheOldOnesStay) {
+    UseScreen("240x320@96");
+    FontTable table;
+    const auto record = Record({{-30, 0, 0, 0, 0, 0, u"DejaVu Serif"}});
+    table.SetFontRecord(record.data(), record.size());
+    CachedFont* fromRecord = table.GetFont(0, Underline::No);
+    EXPECT_EQ(Described(fromRecord).lfHeight, -30);
+    table.UseBuiltInTable();
+    CachedFont* builtIn = table.GetFont(0, Underline::No);
+    EXPECT_EQ(Described(builtIn).lfHeight, 14);
+    EXPECT_TRUE(IsValidObject(fromRecord->font)); // a tree made with it may still draw
+    const auto copy = record;                     // another file, the same entry
+    table.SetFontRecord(copy.data(), copy.size());
+    EXPECT_EQ(table.GetFont(0, Underline::No), fromRecord);
+}
+
 TEST(FontTable, RecordsUseOnlyTheWholeEntriesTheyHold) {
     UseScreen("240x320@96");
     FontTable table;

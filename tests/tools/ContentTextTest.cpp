@@ -1,6 +1,11 @@
-// The tool's dump of a record: the shape `text --json` prints.
+// The tool's dump of a record: the shape `text --json` prints; and what
+// `render` writes of the content view at a scroll position and a focus.
+#include "authoring/Images.h"
+#include "authoring/Markup.h"
 #include "authoring/PdbWriter.h"
+#include "platform/gfx/Png.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/fonts/TestFonts.h"
 #include "tools/ContentCommands.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +48,68 @@ TEST(ContentTextJsonTest, DumpsTheWorkedExampleInTheToolsShape) {
     EXPECT_EQ(exitCode, 0);
     tools::ContentTextJson(path, 999, exitCode);
     EXPECT_EQ(exitCode, 1);
+}
+
+TEST(ContentRenderTest, TheViewAtAScrollAndAFocusOrTheWholeHeight) {
+    testing_support::UseTestFonts();
+    testing_support::TempDir dir;
+    authoring::ContentBuilder builder("HL_Render");
+    const std::uint16_t category = builder.AddCategory(authoring::kNone, "Places");
+    authoring::Markup markup;
+    for (int i = 0; i < 6; ++i) {
+        const auto bmp = authoring::EncodeBmp(authoring::Image(100, 100, {0, 128, 0}));
+        markup.Add(authoring::Paragraph().Picture(builder.AddRecord(authoring::Kind::JpegImage, bmp)));
+    }
+    markup.Add(authoring::Paragraph().Lookup(3).Text("Footnote"));
+    const std::uint16_t entry = builder.AddEntry(category, "Long", markup.Count(), markup.Bytes());
+    const std::string path = (dir.path() / "HL_Render.PDB").string();
+    ASSERT_TRUE(builder.Build().WriteTo(path));
+
+    tools::RenderRequest request;
+    request.file = path;
+    request.record = entry;
+    request.out = (dir.path() / "whole.png").string();
+    int exitCode = -1;
+    nlohmann::json doc = tools::ContentRenderJson(request, exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(doc["width"], 238);
+    const int whole = doc["height"];
+    EXPECT_GT(whole, 600);
+    EXPECT_FALSE(doc.contains("scroll"));
+
+    request.scroll = 150;
+    request.out = (dir.path() / "scrolled.png").string();
+    doc = tools::ContentRenderJson(request, exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(doc["scroll"], 150);
+    EXPECT_EQ(doc["height"], 268);
+    auto shot = plat::ReadPng(request.out);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Width(), 238);
+    EXPECT_EQ(shot->Height(), 268);
+    EXPECT_EQ(shot->Pixel(10, 0), 0x008000u); // the second picture, 50 rows in
+    EXPECT_EQ(shot->Pixel(10, 49), 0x008000u);
+    EXPECT_EQ(doc["focus"], nullptr);
+
+    request.scroll.reset(); // the down key until the link has the focus
+    request.focus = 0;
+    request.out = (dir.path() / "focused.png").string();
+    doc = tools::ContentRenderJson(request, exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(doc["focus"], 0);
+    const int scroll = doc["scroll"];
+    const int left = doc["focusRect"][0], top = doc["focusRect"][1], bottom = doc["focusRect"][3];
+    EXPECT_EQ(top, 600);
+    shot = plat::ReadPng(request.out);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Pixel(left - 1, (top + bottom) / 2 - scroll), 0u); // the focus rectangle
+
+    request.scroll = 0; // there the link does not show
+    doc = tools::ContentRenderJson(request, exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(doc["error"], "Link 0 does not show at scroll 0");
+    request.focus = 1;
+    EXPECT_EQ(tools::ContentRenderJson(request, exitCode)["error"], "No link 1");
 }
 
 } // namespace

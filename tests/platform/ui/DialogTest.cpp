@@ -309,6 +309,12 @@ TEST_F(PaintTest, ScrollWindowExMovesPixelsAndInvalidatesWhatItUncovers) {
     RECT update;
     ASSERT_TRUE(GetUpdateRect(w, &update, FALSE));
     EXPECT_EQ(update, (RECT{0, 80, 100, 100}));
+
+    // Down again by more than the band: rows are read before they are written.
+    ScrollWindowEx(w, 0, 30, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    EXPECT_EQ(pixel(5, 65), 0u);
+    EXPECT_EQ(pixel(5, 59), 0xFFFFFFu);
+    EXPECT_EQ(pixel(5, 95), 0xFFFFFFu);
 }
 
 TEST_F(PaintTest, ScrollBarTapsAndDragsSendVerticalScroll) {
