@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes the program's screenshots in this folder from the sample guide, at
 # 96 and 192 dpi, through the headless display: Home, the database menu, the
-# record list with an open chooser, and the Index. Run after a build:
+# record list with an open chooser, the Index, the long entry at its top and
+# scrolled, a focused link and two nested cross-reference pop-ups. Run after
+# a build:
 #   docs/screenshots/make.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -36,4 +38,15 @@ choose Index
 wait
 shot $here/program-index-$dpi.png
 SCRIPT
+    # "Harbour History" holds one entry, which opens at once. The down key
+    # focuses the visible links in turn and scrolls where none is left; the
+    # 24th press focuses the lookup of "spring tides".
+    {
+        printf 'wait\nkey Enter\nwait\nchoose Sights\nwait\nchoose Harbour History\nwait\n'
+        printf 'shot %s\n' "$here/reading-top-$dpi.png"
+        printf 'key down\nwait\nkey down\nwait\nshot %s\n' "$here/reading-scrolled-$dpi.png"
+        for _ in $(seq 3 24); do printf 'key down\nwait\n'; done
+        printf 'shot %s\n' "$here/reading-link-$dpi.png"
+        printf 'key Enter\nwait\nkey down\nwait\nkey Enter\nwait\nshot %s\n' "$here/reading-popups-$dpi.png"
+    } | "$tool" shot --script - >/dev/null
 done
