@@ -2,13 +2,16 @@
 // a line, that taps, drags, types, answers message boxes, waits, takes
 // screenshots and dumps the window system as JSON.
 //
-// Commands: tap X Y | drag X1 Y1 X2 Y2 | tapid ID|ok|close | choose TEXT |
-// key NAME | type TEXT | answer ok|cancel|yes|no|retry|abort|ignore |
-// wait | shot PNG | dump. Blank lines and lines starting with '#' are
-// skipped. Each command runs when the program has nothing left to do, so a
-// command sees the screen as the previous one left it, inside modal loops
-// too. `answer` answers the open message box, or else the next one to open
-// (once it has been drawn).
+// Commands: tap X Y | drag X1 Y1 X2 Y2 | tapid ID [SIDE]|ok|close |
+// choose TEXT | key NAME | type TEXT |
+// answer ok|cancel|yes|no|retry|abort|ignore | wait | shot PNG | dump.
+// `tapid` taps the item of the open pop-up menu with that command id, else
+// the visible control with that id (the middle of its left, right, top or
+// bottom half when a SIDE is given: an up-down's arrows), else the menu bar
+// button. Blank lines and lines starting with '#' are skipped. Each command
+// runs when the program has nothing left to do, so a command sees the screen
+// as the previous one left it, inside modal loops too. `answer` answers the
+// open message box, or else the next one to open (once it has been drawn).
 //
 // Output, one JSON document a line: each `dump`, each message box as
 // {"messageBox":{"caption","text","flags","answer"}} when it closes, each
