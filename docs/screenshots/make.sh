@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the program's screenshots in this folder from the sample guide, at
 # 96 and 192 dpi, through the headless display: Home, the database menu, the
-# record list with an open chooser, and the Index. Run after a build:
+# record list with an open chooser, the Index, Options, About, its legal
+# form and the delete confirmation (answered Cancel). Run after a build:
 #   docs/screenshots/make.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -35,5 +36,33 @@ wait
 choose Index
 wait
 shot $here/program-index-$dpi.png
+key Escape
+wait
+tapid 32787
+wait
+tapid 32790
+wait
+shot $here/program-options-$dpi.png
+tapid 2
+wait
+tapid 32787
+wait
+tapid 40012
+wait
+shot $here/program-about-$dpi.png
+tapid 1035
+wait
+shot $here/program-legal-$dpi.png
+tapid 1
+wait
+tapid 1
+wait
+tapid 32787
+wait
+tapid 32796
+wait
+shot $here/program-delete-$dpi.png
+answer cancel
+wait
 SCRIPT
 done
