@@ -68,6 +68,14 @@ BOOL MoveFileToTrashW(std::u16string_view path) {
         SetLastError(DWORD(EISDIR));
         return FALSE;
     }
+    // Moving or removing a file changes its folder. Asked first, the answer
+    // also holds for users whom permissions do not bind (an immutable
+    // folder), and GIO is spared a failure it does not clean up after.
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
     // The local file system's own implementation: no desktop daemon is asked.
     GFile* file = g_vfs_get_file_for_path(g_vfs_get_local(), target.c_str());
     GError* error = nullptr;

@@ -16,8 +16,9 @@
 namespace plat {
 
 // TRUE when the file is in the trash (or removed, where there is none).
-// FALSE with the last error an errno value: 2 for a missing file, 13 for a
-// folder the user may not change, 21 for a directory...
+// FALSE with the last error an errno value: 2 for a missing file, 13 (or 1
+// for an immutable one) for a folder the user may not change, 21 for a
+// directory...
 BOOL MoveFileToTrashW(std::u16string_view path);
 
 // The home trash as GIO finds it ($XDG_DATA_HOME/Trash). GIO reads the

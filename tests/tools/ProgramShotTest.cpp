@@ -3,6 +3,7 @@
 // dialogs' controls in the dump.
 #include "authoring/PdbWriter.h"
 #include "platform/gfx/Screen.h"
+#include "resources/Ids.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/fonts/TestFonts.h"
 #include "tools/ShotScript.h"
@@ -64,6 +65,9 @@ protected:
 };
 
 TEST_F(ProgramShotTest, MenuItemsByIdSpinnerArrowsAndTheDialogsInTheDump) {
+    // Menu, Options; the size's arrow toward -10, the results' toward 500
+    // twice, ClearType; Cancel; Menu, About, the exit code; Done; Menu,
+    // Delete Database, answered Cancel.
     const std::vector<json> lines = Run(R"(tapid 32787
 tapid 32790
 tapid 1044 right
@@ -88,20 +92,20 @@ answer cancel
     ASSERT_EQ(lines.size(), 3u);
     const json options = Modal(lines[0]);
     ASSERT_FALSE(options.is_null());
-    EXPECT_EQ(options["template"], 161);
-    EXPECT_EQ(Child(options, 1044)["pos"], -1);
-    EXPECT_EQ(Child(options, 1045)["text"], "-1");
-    EXPECT_EQ(Child(options, 1072)["pos"], 102);
-    EXPECT_EQ(Child(options, 1071)["text"], "102");
-    EXPECT_EQ(Child(options, 1075)["checked"], true);
-    EXPECT_EQ(Child(options, 1046)["items"][0], "Database Default");
+    EXPECT_EQ(options["template"], res::IDD_OPTIONS);
+    EXPECT_EQ(Child(options, res::IDC_OPTIONS_SIZE_SPIN)["pos"], -1);
+    EXPECT_EQ(Child(options, res::IDC_OPTIONS_SIZE)["text"], "-1");
+    EXPECT_EQ(Child(options, res::IDC_OPTIONS_RESULTS_SPIN)["pos"], 102);
+    EXPECT_EQ(Child(options, res::IDC_OPTIONS_RESULTS)["text"], "102");
+    EXPECT_EQ(Child(options, res::IDC_OPTIONS_CLEARTYPE)["checked"], true);
+    EXPECT_EQ(Child(options, res::IDC_OPTIONS_FONT)["items"][0], "Database Default");
 
     const json about = Modal(lines[1]);
     ASSERT_FALSE(about.is_null());
-    EXPECT_EQ(about["template"], 130);
-    EXPECT_EQ(Child(about, 1024)["text"], "Alpha v(1.00)");
-    EXPECT_EQ(Child(about, 1074)["text"], "Exit enabled");
-    EXPECT_EQ(Child(about, 1074)["visible"], true);
+    EXPECT_EQ(about["template"], res::IDD_ABOUT);
+    EXPECT_EQ(Child(about, res::IDC_ABOUT_DATABASE)["text"], "Alpha v(1.00)");
+    EXPECT_EQ(Child(about, res::IDC_ABOUT_EXIT_MESSAGE)["text"], "Exit enabled");
+    EXPECT_EQ(Child(about, res::IDC_ABOUT_EXIT_MESSAGE)["visible"], true);
 
     EXPECT_EQ(lines[2]["messageBox"]["caption"], "Confirm File Delete");
     EXPECT_EQ(lines[2]["messageBox"]["answer"], 2);

@@ -57,7 +57,8 @@ TEST(TrashTest, AFileInAFolderTheUserCannotChangeStays) {
         GTEST_SKIP() << "this user can change every folder here";
     plat::SetLastError(0);
     EXPECT_FALSE(plat::MoveFileToTrashW(Wide(file)));
-    EXPECT_EQ(plat::GetLastError(), plat::DWORD(EACCES));
+    EXPECT_TRUE(plat::GetLastError() == plat::DWORD(EACCES) || plat::GetLastError() == plat::DWORD(EPERM))
+        << plat::GetLastError();
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_FALSE(TrashedCopyOf(file));
 }
