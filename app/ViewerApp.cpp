@@ -4,12 +4,15 @@
 #include "screens/DetailDlg.h"
 
 #include "app/BaseDlg.h"
+#include "app/MenuCommands.h"
 #include "app/MessageBoxes.h"
 #include "app/Startup.h"
+#include "content/CharacterCache.h"
 #include "content/FontTable.h"
 #include "controls/GlyphWnd.h"
 #include "controls/HLCombo.h"
 #include "controls/HLListViewCtrl.h"
+#include "platform/desktop/Trash.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Font.h"
 #include "platform/kernel/MessageBox.h"
@@ -62,6 +65,18 @@ void DestroyScreen(T*& slot) {
     slot = nullptr;
     if (screen && screen->m_hWnd)
         DestroyWindow(screen->m_hWnd);
+}
+
+// Every window of the thread, top-level windows front first, each followed
+// by its descendants.
+void ForEachWindow(Hwnd start, const std::function<void(Hwnd)>& visit) {
+    std::function<void(Hwnd)> walk = [&](Hwnd w) {
+        visit(w);
+        for (Hwnd c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            walk(c);
+    };
+    for (Hwnd w = GetWindow(start, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+        walk(w);
 }
 
 void ShowAndActivate(CBaseDlg* screen) {
@@ -145,6 +160,9 @@ CViewerApp::CViewerApp() {
     GlyphWnd::SetDatabaseSource([]() -> const CPdbFile* { return HasApp() ? &GetApp() : nullptr; });
     CHLCombo::SetBitmapLoader([](int id) { return res::LoadBitmap(UINT(id)); });
     WireErrorReporting();
+    // A deleted database can be restored from the trash.
+    CPdbFile::SetFileRemover(MoveFileToTrashW);
+    InstallMenuCommands();
 }
 
 CViewerApp::~CViewerApp() {
@@ -264,6 +282,29 @@ void CViewerApp::Quit() {
 void CViewerApp::ExitProgram() {
     DestroySearchResults();
     PostQuitMessage(0);
+}
+
+void CViewerApp::ApplyViewOptions(const CBaseDlg* opener) {
+    const bool clearType = settings.ValueOf(u"UseClearType").AsInteger() != 0;
+    const LOGFONTW description = ListFontDescription(clearType ? ClearType::On : ClearType::Off);
+    const Hfont previous = listFont;
+    if (const Hfont made = CreateFontIndirectW(&description)) {
+        listFont = made;
+        const Hwnd start = GetMainWindow() ? GetMainWindow() : (home ? home->m_hWnd : Hwnd());
+        ForEachWindow(start, [&](Hwnd w) {
+            if (previous && SendMessageW(w, WM_GETFONT, 0, 0) == LRESULT(previous.value))
+                SendMessageW(w, WM_SETFONT, WPARAM(made.value), TRUE);
+        });
+        if (previous)
+            DeleteObject(previous);
+    }
+    if (detail) {
+        if (detail != opener)
+            detail->ApplyViewOptions();
+    } else {
+        FontTable::Get().DeleteFonts();
+        CharacterCache::Get().Clear();
+    }
 }
 
 void CViewerApp::DestroyBrowseScreens() {

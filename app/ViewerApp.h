@@ -66,6 +66,17 @@ public:
     void DestroyBrowseScreens();
     // The "Exit" command: stops the search and posts the quit.
     void ExitProgram();
+    // Destroys the search results screen, which stops its search, and
+    // clears its slot.
+    void DestroySearchResults();
+
+    // After the Options screen stored new choices (opened on `opener`): every
+    // window showing the list font takes one made with the new ClearType
+    // setting; the content fonts are made afresh, through the detail
+    // screen's ApplyViewOptions when it exists and did not open the Options
+    // screen (then it runs its own), else by emptying the font and character
+    // caches, which nothing shows then.
+    void ApplyViewOptions(const CBaseDlg* opener);
 
     // Navigation.
     void ShowHome();
@@ -94,7 +105,6 @@ private:
     void DestroyIndex();
     void DestroyDetail();
     void DestroyRecordList();
-    void DestroySearchResults();
     void RestoreAfterFailedSwitch(const std::u16string& previous);
 };
 

@@ -9,6 +9,8 @@
 #include "platform/kernel/Unicode.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <system_error>
 
 namespace {
@@ -16,6 +18,18 @@ namespace {
 FontOptionsSource& ProcessSource() {
     static FontOptionsSource source;
     return source;
+}
+
+// The adjustment is in pixels of size: a negative adjustment makes the text
+// smaller whether the entry gives a character height (negative) or a cell
+// height (positive). A default height (0) starts from the platform's default
+// cell of 16 pixels at 96 dpi. Never less than one pixel.
+plat::LONG AdjustHeight(plat::LONG height, plat::LONG adjustment) {
+    if (adjustment == 0)
+        return height;
+    const std::int64_t base = height == 0 ? ScaleForScreen(16) : std::llabs(std::int64_t(height));
+    const std::int64_t magnitude = std::clamp<std::int64_t>(base + adjustment, 1, INT32_MAX);
+    return plat::LONG(height < 0 ? -magnitude : magnitude);
 }
 
 } // namespace
@@ -95,7 +109,7 @@ CachedFont* FontTable::GetFont(int n, Underline underline) {
     const FontViewOptions options = Options();
     if (options.useClearType)
         lf.lfQuality = plat::CLEARTYPE_QUALITY;
-    lf.lfHeight += options.viewFont.lfHeight;
+    lf.lfHeight = AdjustHeight(lf.lfHeight, options.viewFont.lfHeight);
     if (options.viewFont.lfFaceName[0] != u'\0') {
         plat::SetFaceName(lf, plat::FaceName(options.viewFont));
         lf.lfCharSet = options.viewFont.lfCharSet;

@@ -61,6 +61,8 @@ public:
     void DeleteFonts();
 
     int Count() const { return count; }
+    // How many screen fonts are made and kept now.
+    std::size_t CachedCount() const { return fonts.size(); }
     bool UsesBuiltInTable() const { return entries == nullptr; }
     // Entry n of the table in use as stored (96-dpi heights).
     plat::LOGFONTW Entry(int n) const;

@@ -67,6 +67,28 @@ void CHLStatic::AutoSize() {
     MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
+void CHLStatic::FitHeight() {
+    if (!IsWindow(m_hWnd))
+        return;
+    const std::u16string text = GetWindowTextW(m_hWnd);
+    const Hdc dc = GetDC(m_hWnd);
+    if (!dc)
+        return;
+    const Hgdiobj old = font ? SelectObject(dc, font) : Hgdiobj();
+    const SIZE size =
+        MeasureText(dc, text.empty() ? u" " : text.c_str(), text.empty() ? 1 : int(text.size()));
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(m_hWnd, dc);
+    RECT r;
+    GetWindowRect(m_hWnd, &r);
+    if (r.bottom - r.top >= size.cy)
+        return;
+    POINT corner{r.left, r.top};
+    ScreenToClient(GetParent(m_hWnd), &corner);
+    MoveWindow(m_hWnd, corner.x, corner.y, r.right - r.left, size.cy, TRUE);
+}
+
 void CHLStatic::Paint(Hwnd hwnd) {
     PAINTSTRUCT ps;
     const Hdc dc = BeginPaint(hwnd, &ps);

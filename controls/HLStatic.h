@@ -24,6 +24,10 @@ public:
     // "HL Palm" of ScaleForScreen(4) + extraHeight pixels; the old font goes.
     void SetLabelFont(Weight weight, int extraHeight, Underlined underline, plat::COLORREF colour);
     void AutoSize();
+    // Grows the label downwards to the height of a line of its text in its
+    // font, for a font taller than the template made the label; never
+    // shrinks it.
+    void FitHeight();
 
     plat::Hfont GetFont() const { return font; }
     plat::COLORREF GetColour() const { return colour; }

@@ -155,7 +155,7 @@ inline constexpr plat::UINT ID_EXIT = 40013;
 inline constexpr plat::UINT ID_DATABASE_BUTTON = 32771;
 inline constexpr plat::UINT ID_MENU_BUTTON = 32787;
 inline constexpr plat::UINT ID_LEGAL = 1035;
-inline constexpr plat::UINT ID_STOP_SEARCH = 1036;
+inline constexpr plat::UINT ID_STOP_SEARCH = 1036; // also ends the Options dialog as Cancel does
 inline constexpr plat::UINT ID_NEW_SEARCH = 1057;
 
 // Back closes a screen as OK and Cancel do; the Options dialog's other

@@ -26,14 +26,16 @@ constexpr Entry kStrings[] = {
     {IDS_LEGAL_TERMS,
      u"Kestrelon Quillora and the databases it shows are provided \"as is\", without warranty of any kind, "
      u"express or implied, including the warranties of merchantability, fitness for a particular purpose "
-     u"and non-infringement. The content of each database is the responsibility of its publisher.\n\n"
-     u"In no event shall Harborlane or the publishers of the databases be liable for any claim, damages or "
-     u"other liability, whether direct, indirect, incidental or consequential, arising from the use of, or "
-     u"the inability to use, this program or the information it shows.\n\n"
+     u"and non-infringement.\n\n"
+     u"Each database is the work of its publisher, who alone answers for what it says. Check addresses, "
+     u"opening times and prices before you rely on them.\n\n"
+     u"In no event shall Harborlane or the publisher of a database be liable for any damages, direct or "
+     u"indirect, arising from the use of this program or of the information it shows, or from being unable "
+     u"to use them.\n\n"
      u"These terms are governed by the laws of the country in which Harborlane has its registered office, "
      u"without regard to its rules on the conflict of laws.\n\n"
-     u"Kestrelon\u00AE and Quillora are trademarks of Harborlane. All other names and marks are the property "
-     u"of their respective owners."},
+     u"Kestrelon\u00AE and Quillora are trademarks of Harborlane. All other names and marks belong to their "
+     u"owners."},
     {IDS_CHOOSE_HERE, u"Please choose here"},
     {IDS_INDEX_TITLE, u"Index"},
     {IDS_TOOLTIP_SKIP, u"SKIP"},

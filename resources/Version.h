@@ -34,11 +34,16 @@ struct VersionResource {
 
 const VersionResource& OwnVersionResource();
 
-// The value of name in block (letters of the block in either case), or none.
+// The value of name in block (letters of the block and the name in either
+// case), or none; of the program's own resource unless another is given.
 std::optional<std::u16string_view> FindVersionString(std::u16string_view block, std::u16string_view name);
+std::optional<std::u16string_view> FindVersionString(const VersionResource& resource,
+                                                     std::u16string_view block, std::u16string_view name);
 
 // A query path as the platform's version call takes it:
 // "\StringFileInfo\<block>\<name>"; none for other paths or missing values.
 std::optional<std::u16string_view> QueryVersionString(std::u16string_view subBlock);
+std::optional<std::u16string_view> QueryVersionString(const VersionResource& resource,
+                                                      std::u16string_view subBlock);
 
 } // namespace res

@@ -168,10 +168,23 @@ bool CPdbFile::Close() {
     return true;
 }
 
+namespace {
+
+CPdbFile::FileRemover& Remover() {
+    static CPdbFile::FileRemover remover;
+    return remover;
+}
+
+} // namespace
+
+void CPdbFile::SetFileRemover(FileRemover remover) {
+    Remover() = std::move(remover);
+}
+
 bool CPdbFile::Delete() {
     const std::u16string target = path;
     Close();
-    if (plat::DeleteFileW(target))
+    if (Remover() ? Remover()(target) : plat::DeleteFileW(target))
         return true;
     ShowLastError();
     Open(target);

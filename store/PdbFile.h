@@ -16,6 +16,7 @@
 #include "store/Utf8Text.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -59,6 +60,12 @@ public:
     // Closes and deletes the file; on failure shows the error, opens the
     // same path again and returns false.
     bool Delete();
+
+    // How Delete takes the file away: TRUE when it is gone, else FALSE with
+    // the last error set. The program installs the desktop's trash; without
+    // one installed it is DeleteFileW.
+    using FileRemover = std::function<plat::BOOL(std::u16string_view path)>;
+    static void SetFileRemover(FileRemover remover);
 
     // Null, writing neither output, when nothing is open or index >= count.
     const std::uint8_t* GetRecord(std::uint32_t index, std::uint8_t* kind = nullptr,

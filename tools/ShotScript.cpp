@@ -355,7 +355,47 @@ private:
             backends::KeyUp(VK_CONTROL);
     }
 
-    void TapId(const std::string& target) {
+    // A point inside the rectangle: its centre, or the middle of the named
+    // half (an up-down's arrows).
+    static std::optional<POINT> PointIn(const RECT& r, const std::string& side) {
+        const POINT c = Centre(r);
+        const LONG w = r.right - r.left, h = r.bottom - r.top;
+        if (side.empty())
+            return c;
+        if (side == "left")
+            return POINT{r.left + w / 4, c.y};
+        if (side == "right")
+            return POINT{r.right - 1 - w / 4, c.y};
+        if (side == "top")
+            return POINT{c.x, r.top + h / 4};
+        if (side == "bottom")
+            return POINT{c.x, r.bottom - 1 - h / 4};
+        return std::nullopt;
+    }
+
+    // An item of the open pop-up menu by its command id.
+    bool TapMenuItem(UINT id) {
+        const Hmenu menu = GetTrackedMenu();
+        if (!menu)
+            return false;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            RECT r;
+            if (GetMenuItemID(menu, i) == id && GetTrackedItemRect(i, &r)) {
+                TapAt(Centre(r));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void TapId(const std::string& line) {
+        const std::vector<std::string> words = Words(line);
+        const std::string target = words.empty() ? std::string() : words[0];
+        const std::string side = words.size() > 1 ? Lower(words[1]) : std::string();
+        if (words.size() > 2 || !PointIn(RECT{}, side)) {
+            Fail("tapid: expected an id, ok or close, and optionally left, right, top or bottom");
+            return;
+        }
         if (target == "ok" || target == "close") {
             RECT r;
             const TitleButton kind = GetTitleBarButton(&r);
@@ -372,6 +412,8 @@ private:
             Fail("tapid: expected a control id, ok or close");
             return;
         }
+        if (side.empty() && TapMenuItem(UINT(*id)))
+            return;
         const Hwnd active = GetActiveWindow();
         if (active) {
             std::vector<Hwnd> all;
@@ -380,7 +422,7 @@ private:
                 if (GetDlgCtrlID(w) == *id && IsWindowVisible(w)) {
                     RECT r;
                     GetWindowRect(w, &r);
-                    TapAt(Centre(r));
+                    TapAt(*PointIn(r, side));
                     return;
                 }
             }

@@ -5,8 +5,12 @@
 // Commands:
 //   tap X Y | drag X1 Y1 X2 Y2     the stylus, in device pixels; the pointer
 //                                  stays where the pen was lifted
-//   tapid ID|ok|close              the centre of a control, menu bar button or
-//                                  the title bar's button
+//   tapid ID [SIDE]|ok|close       the item of the open pop-up menu with that
+//                                  command id, else the centre of the visible
+//                                  control with that id (the middle of its
+//                                  left, right, top or bottom half with a
+//                                  SIDE: an up-down's arrows), else the menu
+//                                  bar button; ok and close the title bar's
 //   choose TEXT                    an item of the open menu, else a list row
 //   key NAME                       enter, escape, back, backspace, tab, space,
 //                                  left, right, up, down, home, end, *, #, a

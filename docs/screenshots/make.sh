@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Writes the program's screenshots in this folder from the sample guide, at
 # 96 and 192 dpi, through the headless display: Home, the database menu, the
-# record list with an open chooser, the Index, the long entry at its top and
-# scrolled, a focused link and two nested cross-reference pop-ups. Run after
-# a build:
+# record list with an open chooser, the Index, Options, About, its legal
+# form, the delete confirmation (answered Cancel), the long entry at its top
+# and scrolled, a focused link and two nested cross-reference pop-ups. Run
+# after a build:
 #   docs/screenshots/make.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -37,6 +38,34 @@ wait
 choose Index
 wait
 shot $here/program-index-$dpi.png
+key Escape
+wait
+tapid 32787
+wait
+tapid 32790
+wait
+shot $here/program-options-$dpi.png
+tapid 2
+wait
+tapid 32787
+wait
+tapid 40012
+wait
+shot $here/program-about-$dpi.png
+tapid 1035
+wait
+shot $here/program-legal-$dpi.png
+tapid 1
+wait
+tapid 1
+wait
+tapid 32787
+wait
+tapid 32796
+wait
+shot $here/program-delete-$dpi.png
+answer cancel
+wait
 SCRIPT
     # "Harbour History" holds one entry, which opens at once. The down key
     # focuses the visible links in turn and scrolls where none is left; the

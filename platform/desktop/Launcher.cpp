@@ -2,9 +2,12 @@
 
 #include "platform/kernel/Unicode.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -25,6 +28,44 @@ bool KeepVariable(const char* entry) {
     return std::string_view(entry).substr(0, 3) != "LD_";
 }
 
+// The argument and environment vectors of a spawn; they point into argv and
+// environ, which must outlive them.
+struct SpawnVectors {
+    std::vector<char*> args;
+    std::vector<char*> env;
+};
+
+SpawnVectors Vectors(const std::vector<std::string>& argv) {
+    SpawnVectors v;
+    for (const std::string& a : argv)
+        v.args.push_back(const_cast<char*>(a.c_str()));
+    v.args.push_back(nullptr);
+    for (char** e = environ; e && *e; ++e)
+        if (KeepVariable(*e))
+            v.env.push_back(*e);
+    v.env.push_back(nullptr);
+    return v;
+}
+
+// Waits for the child until the deadline; false when it had to be killed.
+bool Reap(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 char16_t Lower(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
@@ -43,15 +84,7 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
 int SpawnDetached(const std::vector<std::string>& argv) {
     if (argv.empty() || argv[0].empty())
         return EINVAL;
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (char** e = environ; e && *e; ++e)
-        if (KeepVariable(*e))
-            env.push_back(*e);
-    env.push_back(nullptr);
+    SpawnVectors v = Vectors(argv);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -63,7 +96,7 @@ int SpawnDetached(const std::vector<std::string>& argv) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
 #endif
     pid_t pid = 0;
-    const int result = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data());
+    const int result = posix_spawnp(&pid, v.args[0], &actions, &attributes, v.args.data(), v.env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0)
@@ -77,11 +110,83 @@ int SpawnDetached(const std::vector<std::string>& argv) {
     return 0;
 }
 
+int RunForOutput(const std::vector<std::string>& argv, std::chrono::milliseconds limit, std::string& output,
+                 std::size_t maxBytes) {
+    output.clear();
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return -1;
+    SpawnVectors v = Vectors(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // A group of its own, so that whatever it starts can be killed with it.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, v.args[0], &actions, &attributes, v.args.data(), v.env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(pipeEnds[1]);
+    if (started != 0) {
+        close(pipeEnds[0]);
+        return -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    enum class Read { Data, Nothing, End };
+    auto take = [&](int waitMs) {
+        pollfd p{pipeEnds[0], POLLIN, 0};
+        if (poll(&p, 1, waitMs) <= 0)
+            return Read::Nothing;
+        char buffer[4096];
+        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0)
+            return errno == EINTR || errno == EAGAIN ? Read::Nothing : Read::End;
+        if (n == 0)
+            return Read::End;
+        output.append(buffer, std::min(std::size_t(n), maxBytes - std::min(maxBytes, output.size())));
+        return Read::Data;
+    };
+    // Until its output ends or it exits (something it started may keep the
+    // pipe open), then whatever is left in the pipe.
+    int status = 0;
+    bool exited = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (take(20) == Read::End)
+            break;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            while (take(0) == Read::Data) {
+            }
+            break;
+        }
+    }
+    close(pipeEnds[0]);
+    if (!exited && !Reap(pid, deadline, status))
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 LaunchFunction SetLaunchFunction(LaunchFunction launch) {
     std::lock_guard<std::mutex> guard(launchLock);
     LaunchFunction previous = std::move(currentLaunch);
     currentLaunch = std::move(launch);
     return previous;
+}
+
+int Launch(const std::vector<std::string>& argv) {
+    LaunchFunction launch;
+    {
+        std::lock_guard<std::mutex> guard(launchLock);
+        launch = currentLaunch;
+    }
+    return launch ? launch(argv) : SpawnDetached(argv);
 }
 
 std::string CheckAddress(std::u16string_view address) {
@@ -111,13 +216,7 @@ int OpenAddress(std::u16string_view address) {
     const std::string checked = CheckAddress(address);
     if (checked.empty())
         return int(ERROR_LAUNCH_REFUSED);
-    LaunchFunction launch;
-    {
-        std::lock_guard<std::mutex> guard(launchLock);
-        launch = currentLaunch;
-    }
-    const std::vector<std::string> argv = {"xdg-open", checked};
-    return launch ? launch(argv) : SpawnDetached(argv);
+    return Launch({"xdg-open", checked});
 }
 
 } // namespace plat

@@ -13,6 +13,8 @@
 
 #include "platform/Types.h"
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,12 +29,24 @@ inline constexpr DWORD ERROR_LAUNCH_REFUSED = 22; // EINVAL: the address failed 
 // else the errno of the failure. The default launch function.
 int SpawnDetached(const std::vector<std::string>& argv);
 
+// Runs argv[0] (looked up in PATH) in the same environment as SpawnDetached
+// and collects at most maxBytes of its standard output, waiting at most
+// `limit` for it to end; one still running then is killed with everything it
+// started. Its exit status (0..255), or -1 when it could not start, did not
+// end in time or was ended by a signal. For short questions to other
+// programs; the caller's thread waits.
+int RunForOutput(const std::vector<std::string>& argv, std::chrono::milliseconds limit, std::string& output,
+                 std::size_t maxBytes = std::size_t(64) << 10);
+
 // What OpenAddress calls once the address passed its checks: argv is
 // {"xdg-open", address}. Returns 0 when started, else an error code.
 using LaunchFunction = std::function<int(const std::vector<std::string>& argv)>;
 // Installs a launch function (empty restores SpawnDetached) and returns the
 // one it replaces.
 LaunchFunction SetLaunchFunction(LaunchFunction launch);
+// Starts argv through the installed launch function (SpawnDetached when none
+// is installed); every program the desktop layer starts goes through here.
+int Launch(const std::vector<std::string>& argv);
 
 // The address as it would be handed on (UTF-8), or empty when it is refused:
 // scheme not http, https, mailto or tel (any letter case); the part after the

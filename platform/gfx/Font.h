@@ -36,13 +36,14 @@ std::u16string MatchFontFamily(const LOGFONTW& font);
 int AddFontResourceW(const char16_t* path);
 BOOL RemoveFontResourceW(const char16_t* path);
 
-// One call per installed family, sorted by name, with a LOGFONTW whose
+// One call per installed family of scalable faces (as fontconfig lists
+// them, bitmap-only families left out), sorted by name, with a LOGFONTW whose
 // face and character set (0 when the family covers Latin letters, else 2)
 // are set. Stops when the callback returns 0; returns its last answer.
 // `family` null enumerates all families; otherwise only that one.
 int EnumFontFamiliesW(Hdc dc, const char16_t* family, FONTENUMPROCW proc, LPARAM param);
 
-// The installed families (what EnumFontFamiliesW lists).
+// The installed scalable families (what EnumFontFamiliesW lists).
 std::vector<std::u16string> InstalledFontFamilies();
 
 } // namespace plat

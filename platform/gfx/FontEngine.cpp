@@ -260,7 +260,9 @@ std::vector<FontEngine::Family> FontEngine::Families() {
     std::vector<Family> out;
     if (!Ready())
         return out;
+    // Scalable faces only: the program sizes every font itself.
     FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr);
     FcFontSet* set = FcFontList(config, pattern, objects);
     FcObjectSetDestroy(objects);

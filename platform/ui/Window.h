@@ -137,7 +137,9 @@ inline constexpr WORD WA_INACTIVE = 0;
 inline constexpr WORD WA_ACTIVE = 1;
 inline constexpr WORD WA_CLICKACTIVE = 2;
 
-// GetWindow
+// GetWindow. GW_HWNDFIRST: the first of the window's siblings (for a
+// top-level window the front-most top-level window).
+inline constexpr UINT GW_HWNDFIRST = 0;
 inline constexpr UINT GW_HWNDNEXT = 2;
 inline constexpr UINT GW_OWNER = 4;
 inline constexpr UINT GW_CHILD = 5;

@@ -44,6 +44,7 @@ Hwnd GetWindow(Hwnd hwnd, UINT relation) {
         return w->owner;
     case GW_CHILD:
         return w->children.empty() ? Hwnd() : w->children.front();
+    case GW_HWNDFIRST:
     case GW_HWNDNEXT: {
         const std::vector<Hwnd>* list = &S().topLevels;
         if (w->style & WS_CHILD) {
@@ -52,6 +53,8 @@ Hwnd GetWindow(Hwnd hwnd, UINT relation) {
                 return Hwnd();
             list = &p->children;
         }
+        if (relation == GW_HWNDFIRST)
+            return list->empty() ? Hwnd() : list->front();
         auto it = std::find(list->begin(), list->end(), hwnd);
         if (it == list->end() || it + 1 == list->end())
             return Hwnd();

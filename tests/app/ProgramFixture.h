@@ -1,7 +1,8 @@
 // The whole program on a headless device of 240x320 at 96 dpi, with its
 // folders and settings in a temporary folder: databases are written there
 // with authoring/, the program is started as the tool starts it, and the
-// test drives it through the real queue.
+// test drives it through the real queue. Deleted databases go to the
+// process's own trash (TrashSandbox.h).
 #pragma once
 
 #include "app/BaseDlg.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/chrome/MenuBar.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/TrashSandbox.h"
 
 #include <filesystem>
 #include <functional>
@@ -52,12 +54,14 @@ protected:
           media("QUILLORA_MEDIA_DIRS", (dir.path() / "media").string()) {
         std::filesystem::create_directories(dir.path() / "pf" / "Kestrelon");
         std::filesystem::create_directories(dir.path() / "media");
+        testing_support::UseTrashSandbox();
     }
     void TearDown() override {
         session.reset();
         loop.reset();
         SetScreenMakers(ProgramScreenMakers());
         SetMenuCommandHandlers({});
+        CPdbFile::SetFileRemover({});
         UiTest::TearDown();
     }
 
@@ -90,6 +94,11 @@ protected:
         Pump();
     }
     static bool Visible(plat::Hwnd h) { return plat::IsWindowVisible(h) != plat::FALSE; }
+    // Runs `step` the next time the program is idle (inside the modal loop
+    // of a dialog that a command opened), on the window active then.
+    void WhenIdle(std::function<void(plat::Hwnd active)> step) {
+        display->Then([step = std::move(step)] { step(plat::GetActiveWindow()); });
+    }
 
     // The state of an item of the "Menu" drop-down of a screen.
     static bool MenuItemGrey(CBaseDlg& screen, plat::UINT command) {

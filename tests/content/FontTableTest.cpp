@@ -76,8 +76,9 @@ TEST(FontTable, ViewOptionsAdjustHeightsAndReplaceTheFace) {
         EXPECT_EQ(Described(table.GetFont(0, Underline::No)).lfHeight, 11); // built-in 14
         table.SetFontRecord(record.data(), record.size());
         table.DeleteFonts();
+        // Applied to the magnitude: a character height shrinks as a cell height does.
         const LOGFONTW lf = Described(table.GetFont(0, Underline::No));
-        EXPECT_EQ(lf.lfHeight, -15);
+        EXPECT_EQ(lf.lfHeight, -9);
         EXPECT_EQ(FaceName(lf), u"DejaVu Serif");
         EXPECT_EQ(lf.lfCharSet, 2);
         EXPECT_EQ(FontFamilyUsed(table.GetFont(0, Underline::No)->font), u"DejaVu Serif");
@@ -92,6 +93,27 @@ TEST(FontTable, ViewOptionsAdjustHeightsAndReplaceTheFace) {
         EXPECT_EQ(lf.lfWeight, 700);
         EXPECT_EQ(lf.lfItalic, 1);
         EXPECT_EQ(lf.lfQuality, 5); // ClearType only ever turns on
+        EXPECT_EQ(Described(table.GetFont(0, Underline::No)).lfHeight, -14);
+    }
+}
+
+TEST(FontTable, TheAdjustmentNeverTurnsAHeightRoundOrToNothing) {
+    UseScreen("240x320@96");
+    const auto record = Record({{-12, 0, 0, 0, 0, 0, u"DejaVu Serif"},
+                                {20, 0, 0, 0, 0, 0, u"DejaVu Serif"},
+                                {0, 0, 0, 0, 0, 0, u"DejaVu Serif"}});
+    const struct {
+        LONG adjustment;
+        LONG character, cell, byDefault; // entries -12, 20 and 0
+    } cases[] = {{0, -12, 20, 0}, {4, -16, 24, 20}, {-5, -7, 15, 11}, {-40, -1, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.adjustment);
+        const LONG adjustment = c.adjustment;
+        FontTable table([adjustment] { return Adjust(adjustment); });
+        table.SetFontRecord(record.data(), record.size());
+        EXPECT_EQ(Described(table.GetFont(0, Underline::No)).lfHeight, c.character);
+        EXPECT_EQ(Described(table.GetFont(1, Underline::No)).lfHeight, c.cell);
+        EXPECT_EQ(Described(table.GetFont(2, Underline::No)).lfHeight, c.byDefault);
     }
 }
 

@@ -20,6 +20,7 @@ struct UpDownState {
     int upper = 0;
     int pos = 0;
     Hwnd buddy;
+    Hwnd alignedTo;  // the buddy this up-down was last moved beside
     int pressed = 0; // +1 the arrow toward upper, -1 the other, 0 none
 };
 
@@ -215,6 +216,44 @@ void HookBuddy(Hwnd upDown, Hwnd buddy) {
     SetWindowLongW(buddy, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&BuddyProc));
 }
 
+RECT RectInParent(Hwnd hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    MapWindowPoints(Hwnd(), GetParent(hwnd), corners, 2);
+    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+// Beside the buddy's left or right edge, as tall as the buddy, which gives up
+// the up-down's width there.
+void AlignWithBuddy(Hwnd hwnd, UpDownState& state) {
+    const DWORD style = StyleOf(hwnd);
+    if (!(style & (UDS_ALIGNLEFT | UDS_ALIGNRIGHT)) || !state.buddy || state.buddy == state.alignedTo ||
+        GetParent(state.buddy) != GetParent(hwnd))
+        return;
+    state.alignedTo = state.buddy;
+    const RECT own = RectInParent(hwnd);
+    RECT buddy = RectInParent(state.buddy);
+    const int width = std::min(own.right - own.left, buddy.right - buddy.left);
+    int x = 0;
+    if (style & UDS_ALIGNLEFT) {
+        x = buddy.left;
+        buddy.left += width;
+    } else {
+        buddy.right -= width;
+        x = buddy.right;
+    }
+    const Hwnd self = hwnd, other = state.buddy;
+    MoveWindow(other, buddy.left, buddy.top, buddy.right - buddy.left, buddy.bottom - buddy.top, TRUE);
+    MoveWindow(self, x, buddy.top, width, buddy.bottom - buddy.top, TRUE);
+}
+
+void TakeBuddy(Hwnd hwnd, UpDownState& state, Hwnd buddy) {
+    state.buddy = buddy;
+    HookBuddy(hwnd, buddy);
+    AlignWithBuddy(hwnd, state);
+}
+
 // The sibling made just before the up-down: its automatic buddy.
 Hwnd PreviousSibling(Hwnd hwnd) {
     const Hwnd parent = GetParent(hwnd);
@@ -294,10 +333,8 @@ LRESULT UpDownWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_CREATE:
-        if (StyleOf(hwnd) & UDS_AUTOBUDDY) {
-            state->buddy = PreviousSibling(hwnd);
-            HookBuddy(hwnd, state->buddy);
-        }
+        if (StyleOf(hwnd) & UDS_AUTOBUDDY)
+            TakeBuddy(hwnd, *state, PreviousSibling(hwnd));
         break;
     case WM_PAINT:
         Paint(hwnd, *state);
@@ -331,8 +368,7 @@ LRESULT UpDownWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return LRESULT(WORD(short(state->pos)));
     case UDM_SETBUDDY: {
         const Hwnd previous = state->buddy;
-        state->buddy = Hwnd(std::uint32_t(wParam));
-        HookBuddy(hwnd, state->buddy);
+        TakeBuddy(hwnd, *state, Hwnd(std::uint32_t(wParam)));
         return LRESULT(previous.value);
     }
     case UDM_GETBUDDY:

@@ -8,7 +8,10 @@
 // shows the position as "%d"; with UDS_ARROWKEYS the buddy's arrow keys step.
 // With UDS_EXPANDABLE a tap on a list-box buddy opens its items as a full
 // list over the screen; a tap on one chooses it.
-// Alignment styles are ignored: the template's rectangles are kept.
+// With UDS_ALIGNLEFT or UDS_ALIGNRIGHT the up-down moves to that edge of the
+// buddy it takes (automatic or UDM_SETBUDDY), takes the buddy's height, and
+// the buddy gives up the up-down's width on that side, so that the two never
+// overlap; taking the same buddy again changes nothing.
 #pragma once
 
 #include "platform/ui/Window.h"

@@ -98,3 +98,42 @@ TEST(LauncherTest, SpawnedProgramGetsArgumentsVerbatimAndNoLoaderVariables) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LauncherTest, RunForOutputCollectsWhatTheProgramWritesAndItsStatus) {
+    TempDir dir;
+    auto script = [&](const std::string& name, const std::string& body) {
+        const auto file = dir.Write(name, "#!/bin/sh\n" + body);
+        EXPECT_EQ(chmod(file.c_str(), 0700), 0);
+        return file.string();
+    };
+    const struct {
+        std::string body;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"echo one; echo two\n", 0, "one\ntwo\n"},
+        {"echo partial; exit 3\n", 3, "partial\n"},
+        {"head -c 100000 /dev/zero | tr '\\0' x\n", 0, std::string(1000, 'x')}, // cut at the limit
+        // What it leaves running keeps the pipe open; its end is enough.
+        {"(sleep 30 > /dev/null &) ; sleep 30 & echo quick; exit 0\n", 0, "quick\n"},
+        {"kill -9 $$\n", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string output = "stale";
+        EXPECT_EQ(plat::RunForOutput({script("run.sh", c.body)}, std::chrono::seconds(20), output, 1000),
+                  c.status);
+        EXPECT_EQ(output, c.output);
+    }
+    std::string output;
+    EXPECT_EQ(plat::RunForOutput({"quillora-no-such-program-anywhere"}, std::chrono::seconds(5), output), -1);
+    // One that does not end in time is ended.
+    EXPECT_EQ(plat::RunForOutput({script("slow.sh", "echo started; exec sleep 60\n")},
+                                 std::chrono::milliseconds(300), output),
+              -1);
+    EXPECT_EQ(output, "started\n");
+}
+
+} // namespace

@@ -86,11 +86,12 @@ TEST_F(ControlsTest, MultiLineReadOnlyWrapsAndScrolls) {
 TEST_F(ControlsTest, UpDownRangesNeverLeaveTheirLimits) {
     const Hwnd dlg = TopLevel(0, 0, 240, 100, {}, WS_VISIBLE);
     const Hwnd field = Control(dlg, u"EDIT", 1045, 10, 10, 60, 20, ES_NUMBER);
+    // Aligned left: the arrows take x 10..50, the field 50..70.
     const Hwnd spin = Control(dlg, u"msctls_updown32", 1044, 80, 10, 40, 20, 0xFA);
     SendMessageW(spin, UDM_SETRANGE, 0, MAKELPARAM(WORD(short(-10)), 10)); // lower 10, upper -10
     SendMessageW(spin, UDM_SETPOS, 0, 0);
     Recorder::Log().clear();
-    backends::Tap(110, 20); // the right arrow: toward the upper limit, -10
+    backends::Tap(45, 20); // the right arrow: toward the upper limit, -10
     PumpUntilIdle();
     EXPECT_EQ(PosOf(spin), -1);
     EXPECT_EQ(GetWindowTextW(field), u"-1");
@@ -101,11 +102,11 @@ TEST_F(ControlsTest, UpDownRangesNeverLeaveTheirLimits) {
     EXPECT_EQ(scrolls[0].lParam, LPARAM(spin.value));
     EXPECT_EQ(LOWORD(scrolls[1].wParam), SB_ENDSCROLL);
     for (int i = 0; i < 15; ++i)
-        backends::Tap(110, 20);
+        backends::Tap(45, 20);
     PumpUntilIdle();
     EXPECT_EQ(PosOf(spin), -10);
     for (int i = 0; i < 25; ++i)
-        backends::Tap(85, 20);
+        backends::Tap(15, 20);
     PumpUntilIdle();
     EXPECT_EQ(PosOf(spin), 10);
 
@@ -113,14 +114,14 @@ TEST_F(ControlsTest, UpDownRangesNeverLeaveTheirLimits) {
     SendMessageW(spin, UDM_SETRANGE, 0, MAKELPARAM(1, 500));
     SendMessageW(spin, UDM_SETPOS, 0, 700);
     EXPECT_EQ(PosOf(spin), 500);
-    backends::Tap(85, 20);
+    backends::Tap(15, 20);
     PumpUntilIdle();
     EXPECT_EQ(PosOf(spin), 500);
     SendMessageW(spin, UDM_SETPOS, 0, 1);
-    backends::Tap(110, 20);
+    backends::Tap(45, 20);
     PumpUntilIdle();
     EXPECT_EQ(PosOf(spin), 1);
-    backends::Tap(85, 20);
+    backends::Tap(15, 20);
     PumpUntilIdle();
     EXPECT_EQ(PosOf(spin), 2);
 }
@@ -128,24 +129,25 @@ TEST_F(ControlsTest, UpDownRangesNeverLeaveTheirLimits) {
 TEST_F(ControlsTest, UpDownStepsItsListBoxBuddyWrappingAndOpensTheFullList) {
     const Hwnd dlg = TopLevel(0, 0, 240, 300, {}, WS_VISIBLE);
     const Hwnd list = Control(dlg, u"LISTBOX", 1046, 10, 10, 80, 18, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT);
+    // Aligned left: the arrows take x 10..50, the list 50..90.
     const Hwnd spin = Control(dlg, u"msctls_updown32", 1062, 100, 10, 40, 18, 0xFB);
     SetWindowLongW(spin, GWL_STYLE, GetWindowLongW(spin, GWL_STYLE) | UDS_EXPANDABLE);
     for (const char16_t* face : {u"Database Default", u"DejaVu Sans", u"DejaVu Serif"})
         SendMessageW(list, LB_ADDSTRING, 0, LPARAM(face));
     SendMessageW(list, LB_SETCURSEL, 2, 0);
     Recorder::Log().clear();
-    backends::Tap(130, 18); // toward the next item: wraps to the first
+    backends::Tap(45, 18); // toward the next item: wraps to the first
     PumpUntilIdle();
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
     const auto commands = Received(dlg, WM_COMMAND);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].wParam, MAKEWPARAM(1046, LBN_SELCHANGE));
-    backends::Tap(105, 18); // back: wraps to the last
+    backends::Tap(15, 18); // back: wraps to the last
     PumpUntilIdle();
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
 
     // A tap on the list box opens every item over the screen; a tap there chooses.
-    backends::Tap(40, 18);
+    backends::Tap(70, 18);
     PumpUntilIdle();
     const Hwnd picker = FindWindowW(u"PlatFullList", nullptr);
     ASSERT_TRUE(picker);
@@ -157,6 +159,39 @@ TEST_F(ControlsTest, UpDownStepsItsListBoxBuddyWrappingAndOpensTheFullList) {
     PumpUntilIdle();
     EXPECT_FALSE(IsWindow(picker));
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+}
+
+TEST_F(ControlsTest, AlignedUpDownTakesItsBuddysEdgeAndNarrowsIt) {
+    struct Case {
+        DWORD style;
+        bool setBuddy; // UDM_SETBUDDY instead of the automatic buddy
+        RECT spin, field;
+    };
+    // The field at 10..110 x 10..30, the up-down made at 150, 12, 30 x 14.
+    const Case cases[] = {
+        {UDS_AUTOBUDDY | UDS_ALIGNLEFT, false, {10, 10, 40, 30}, {40, 10, 110, 30}},
+        {UDS_AUTOBUDDY | UDS_ALIGNRIGHT, false, {80, 10, 110, 30}, {10, 10, 80, 30}},
+        {UDS_ALIGNRIGHT, true, {80, 10, 110, 30}, {10, 10, 80, 30}},
+        {UDS_AUTOBUDDY, false, {150, 12, 180, 26}, {10, 10, 110, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const Hwnd dlg = TopLevel(0, 0, 240, 100, {}, WS_VISIBLE);
+        const Hwnd field = Control(dlg, u"EDIT", 1045, 10, 10, 100, 20, ES_NUMBER);
+        const Hwnd spin = Control(dlg, u"msctls_updown32", 1044, 150, 12, 30, 14, c.style | UDS_HORZ);
+        if (c.setBuddy)
+            SendMessageW(spin, UDM_SETBUDDY, WPARAM(field.value), 0);
+        // Taking the same buddy again must not narrow it twice.
+        SendMessageW(spin, UDM_SETBUDDY, WPARAM(field.value), 0);
+        RECT s, f;
+        GetWindowRect(spin, &s);
+        GetWindowRect(field, &f);
+        EXPECT_EQ(std::vector<LONG>({s.left, s.top, s.right, s.bottom}),
+                  std::vector<LONG>({c.spin.left, c.spin.top, c.spin.right, c.spin.bottom}));
+        EXPECT_EQ(std::vector<LONG>({f.left, f.top, f.right, f.bottom}),
+                  std::vector<LONG>({c.field.left, c.field.top, c.field.right, c.field.bottom}));
+        DestroyWindow(dlg);
+    }
 }
 
 TEST_F(ControlsTest, ListBoxFindsExactTextWithoutCaseFromTheNextItem) {
