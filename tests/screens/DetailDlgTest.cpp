@@ -259,3 +259,18 @@ TEST_F(DetailTest, CommandsLeaveForTheirScreens) {
     EXPECT_EQ(App().detail, nullptr);
     EXPECT_EQ(App().recordList->recordListCtrl.GetSelection(), 2);
 }
+
+TEST_F(DetailTest, ConfirmedOptionsRebuildTheEntryFromItsTop) {
+    CDetailDlg& d = Open(2);
+    Drive([] { backends::Key(VK_DOWN); });
+    ASSERT_GT(d.view.ScrollPosition(), 0);
+    // Options opened on the record list: the detail screen rebuilds too.
+    App().ApplyViewOptions(App().recordList);
+    EXPECT_EQ(d.view.Record(), g.walk);
+    EXPECT_EQ(d.view.ScrollPosition(), 0);
+    // Opened on the detail screen itself: its own ApplyViewOptions does it.
+    Drive([] { backends::Key(VK_DOWN); });
+    d.ApplyViewOptions();
+    EXPECT_EQ(d.view.ScrollPosition(), 0);
+    EXPECT_EQ(d.view.Record(), g.walk);
+}
