@@ -231,8 +231,9 @@ private:
                 continue;
             }
             FontEntry f;
-            for (auto&& [k, v] : *t) {
+            for (auto&& [k, node] : *t) {
                 const std::string key(k.str());
+                const toml::node& v = node; // lambdas may not capture a structured binding
                 const int at = LineOf(v);
                 std::int64_t n = 0;
                 auto i32 = [&](std::int32_t& field) {
@@ -355,8 +356,6 @@ private:
                 named = true;
                 if (Text(kManifestFile, line, v, m.name, key) && m.name.size() > 31)
                     Error(kManifestFile, line, "'name' holds at most 31 bytes");
-                if (m.name.empty())
-                    Error(kManifestFile, line, "'name' is empty");
             } else if (key == "title") {
                 const toml::array* lines = v.as_array();
                 if (!lines) {

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     tools::AddContentCommands(app, exitCode);
     tools::AddShotCommands(app, exitCode);
     tools::AddGalleryCommand(app, exitCode);
+    tools::AddSourceExportCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
