@@ -25,6 +25,13 @@ std::string Folder(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
 std::string_view AsText(const Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -97,8 +104,11 @@ private:
         const std::string path = ResolveSourcePath(base, name);
         const auto found = pictures.find(path);
         if (found == pictures.end()) {
+            const std::string ext = Lower(std::filesystem::path(name).extension().string());
+            const bool known = ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
             Error(where, line,
-                  "no picture '" + name + "'" + (path.empty() ? "" : " (" + path + ")") + " in the source");
+                  "no picture '" + name + "'" + (path.empty() ? "" : " (" + path + ")") + " in the source" +
+                      (known ? "" : "; pictures are .jpg, .jpeg or .bmp files"));
             return std::nullopt;
         }
         return found->second;
@@ -244,9 +254,11 @@ private:
             number[item.type][item.index] = std::uint16_t(free);
         }
         if (!src.topLevel.empty() && NodeRecord(src.topLevel.front()) != 0)
-            Error(PathOf(ItemOf(src.topLevel.front())), 0,
-                  "the top level's first item is record " + std::to_string(NodeRecord(src.topLevel.front())) +
-                      "; it must be record 0, where the viewer starts");
+            Error(
+                PathOf(ItemOf(src.topLevel.front())), 0,
+                "the top level's first item is record " + std::to_string(NodeRecord(src.topLevel.front())) +
+                    "; it must be record 0, where the viewer starts (put a category first, or pin this item "
+                    "with record = 0)");
     }
 
     static Item ItemOf(const SourceNode& node) {

@@ -675,8 +675,9 @@ Attempt Try(const CPdbFile& db, const Source& source, const fs::path& work) {
 
 } // namespace
 
-SourceExportResult ExportSource(const std::u16string& database, const fs::path& folder) {
+SourceExportResult ExportSource(const std::u16string& database, const fs::path& given) {
     SourceExportResult result;
+    const fs::path folder = given.has_filename() ? given : given.parent_path(); // "out/" is "out"
     CPdbFile db;
     const int opened = db.Open(database);
     if (opened > CPdbFile::NewerFormat) {

@@ -313,9 +313,12 @@ TEST(SourceExport, RefusesAFolderInUseAndLeavesNothingOnFailure) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(fs::exists(dir.path() / "none"));
 
-    // An empty folder is taken; no working folder is left beside it.
+    // An empty folder is taken, a name that ends in '/' too; no working
+    // folder is left beside them.
     fs::create_directory(dir.path() / "empty");
     EXPECT_TRUE(tools::ExportSource(plat::Utf8ToUtf16Lenient(db.string()), dir.path() / "empty").ok);
+    EXPECT_TRUE(tools::ExportSource(plat::Utf8ToUtf16Lenient(db.string()), dir.path() / "slash/").ok);
+    EXPECT_TRUE(fs::exists(dir.path() / "slash" / "guide.toml"));
     std::size_t entries = 0;
     for (const auto& e : fs::directory_iterator(dir.path()))
         entries += e.path().filename().string()[0] == '.';
