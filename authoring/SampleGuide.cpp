@@ -84,20 +84,9 @@ struct Footnote {
     const char* text;
 };
 
+// In the order the entries first name them, so that a source written from
+// the guide numbers its records as the guide does.
 const Footnote kFootnotes[] = {
-    {"card", "Harbourton Card",
-     "The Harbourton Card\n"
-     "One card for the ferries and the trams, with free entry to the city's museums.\n"
-     "One day: \xE2\x82\xAC"
-     "9\n"
-     "Three days: \xE2\x82\xAC"
-     "21\n"
-     "Sold at the Visitor Centre and at every ferry pier."},
-    {"tides", "Tides and the steps",
-     "Tide times\n"
-     "The harbour has two high tides a day, about twelve and a half hours apart.\n"
-     "At low water the lower steps are green and slippery: keep to the handrail.\n"
-     "Tide tables are posted at the Harbourmaster's Office on Quay Street."},
     {"tipping", "Tipping",
      "Tipping\n"
      "Service is not included in most caf\xC3\xA9s and restaurants.\n"
@@ -107,10 +96,23 @@ const Footnote kFootnotes[] = {
      "Cross-harbour ferries leave Pier 1 every 20 minutes from 6:40 until 23:20.\n"
      "The Gull Rock boat sails at 9:00, 12:00 and 15:30 from May to September,\n"
      "and returns an hour after each sailing."},
+    {"tides", "Tides and the steps",
+     "Tide times\n"
+     "The harbour has two high tides a day, about twelve and a half hours apart.\n"
+     "At low water the lower steps are green and slippery: keep to the handrail.\n"
+     "Tide tables are posted at the Harbourmaster's Office on Quay Street."},
     {"festival", "Lantern Festival",
      "The Lantern Festival\n"
      "On the last weekend of August the whole waterfront is lit with paper lanterns.\n"
      "Boats parade past the Old Customs Steps at nine on the Saturday evening."},
+    {"card", "Harbourton Card",
+     "The Harbourton Card\n"
+     "One card for the ferries and the trams, with free entry to the city's museums.\n"
+     "One day: \xE2\x82\xAC"
+     "9\n"
+     "Three days: \xE2\x82\xAC"
+     "21\n"
+     "Sold at the Visitor Centre and at every ferry pier."},
 };
 
 struct Venue {
@@ -1008,12 +1010,14 @@ PdbFile SampleGuide::Build() {
         noteLabels[f.key] = f.label;
     }
 
-    r.pictures["lighthouse"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Lighthouse()));
-    r.pictures["oldphoto"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(OldPhoto(), JpegColour::Grey));
-    r.pictures["boat"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Boat(), {8, BmpRows::BottomUp, {}}));
-    r.pictures["map"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Map(), {4, BmpRows::TopDown, {}}));
-    r.pictures["cross"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cross(), {1, BmpRows::BottomUp, {}}));
+    // Pictures in the order the entries first show them, then the cover and
+    // the title picture, as the source builder numbers them.
     r.pictures["cup"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cup(), {32, BmpRows::BottomUp, {}}));
+    r.pictures["oldphoto"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(OldPhoto(), JpegColour::Grey));
+    r.pictures["lighthouse"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Lighthouse()));
+    r.pictures["boat"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Boat(), {8, BmpRows::BottomUp, {}}));
+    r.pictures["cross"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cross(), {1, BmpRows::BottomUp, {}}));
+    r.pictures["map"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Map(), {4, BmpRows::TopDown, {}}));
     r.pictures["panorama"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Panorama()));
     r.pictures["fire"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(FireMorning(), JpegColour::Grey));
     std::uint16_t cover = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Cover(), JpegColour::Rgb, 90));

@@ -15,5 +15,6 @@ void AddContentCommands(CLI::App& app, int& exitCode);
 void AddShotCommands(CLI::App& app, int& exitCode);
 void AddGalleryCommand(CLI::App& app, int& exitCode);
 void AddExportCommand(CLI::App& app, int& exitCode);
+void AddSourceExportCommand(CLI::App& app, int& exitCode); // tools/SourceExport.h
 
 } // namespace tools
