@@ -2,7 +2,9 @@
 
 #include "authoring/SampleGuideParts.h"
 
+#include <functional>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -996,13 +998,30 @@ PdbFile SampleGuide::Build() {
         r.categoryTitles[c.key] = c.title;
     }
 
+    // Entries in the order a reader meets them going down the categories,
+    // as the source builder numbers them.
     const std::vector<Venue> venues = Venues();
-    for (const Venue& v : venues)
-        r.entries[v.name] = builder.AddEntry(r.categories.at(v.leaf), v.name);
-    r.entries[kStoryTitle] = builder.AddEntry(r.categories.at("history"), kStoryTitle);
     const std::vector<std::string> terms = GlossaryTerms();
-    for (const std::string& term : terms)
-        r.entries[term] = builder.AddEntry(r.categories.at("words"), term);
+    auto addEntries = [&](const std::string& leaf) {
+        for (const Venue& v : venues)
+            if (v.leaf == leaf)
+                r.entries[v.name] = builder.AddEntry(r.categories.at(leaf), v.name);
+        if (leaf == "history")
+            r.entries[kStoryTitle] = builder.AddEntry(r.categories.at(leaf), kStoryTitle);
+        if (leaf == "words")
+            for (const std::string& term : terms)
+                r.entries[term] = builder.AddEntry(r.categories.at(leaf), term);
+    };
+    std::function<void(std::string_view)> goDown = [&](std::string_view parent) {
+        for (const CategoryDef& c : kCategories)
+            if ((c.parent ? c.parent : "") == parent) {
+                if (c.kind == Kind::LeafCategory)
+                    addEntries(c.key);
+                else
+                    goDown(c.key);
+            }
+    };
+    goDown("");
 
     std::map<std::string, std::string> noteLabels;
     for (const Footnote& f : kFootnotes) {
@@ -1015,11 +1034,11 @@ PdbFile SampleGuide::Build() {
     r.pictures["cup"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cup(), {32, BmpRows::BottomUp, {}}));
     r.pictures["oldphoto"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(OldPhoto(), JpegColour::Grey));
     r.pictures["lighthouse"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Lighthouse()));
+    r.pictures["panorama"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Panorama()));
+    r.pictures["fire"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(FireMorning(), JpegColour::Grey));
     r.pictures["boat"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Boat(), {8, BmpRows::BottomUp, {}}));
     r.pictures["cross"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cross(), {1, BmpRows::BottomUp, {}}));
     r.pictures["map"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Map(), {4, BmpRows::TopDown, {}}));
-    r.pictures["panorama"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Panorama()));
-    r.pictures["fire"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(FireMorning(), JpegColour::Grey));
     std::uint16_t cover = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Cover(), JpegColour::Rgb, 90));
     std::uint16_t banner =
         builder.AddRecord(Kind::JpegImage, EncodeBmp(TitleBanner(), {24, BmpRows::BottomUp, {}}));

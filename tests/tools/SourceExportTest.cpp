@@ -104,7 +104,7 @@ bool AnyFileSays(const fs::path& folder, const std::string& text) {
 TEST(SourceExport, TheSampleGuideComesBackByteForByteWithoutPinsOrRawRecords) {
     TempDir dir;
     const Trip t = RoundTrip(dir, "HL_Harbourton", authoring::SampleGuide::Build().Build());
-    EXPECT_EQ(t.exported.records, 81u);
+    EXPECT_EQ(t.exported.records, 91u);
     EXPECT_EQ(t.exported.rawRecords, 0u);
     EXPECT_EQ(ReadAll(t.rebuilt), ReadAll(t.original));
     EXPECT_FALSE(AnyFileSays(t.source, "record ="));
