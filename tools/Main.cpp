@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
     tools::AddShotCommands(app, exitCode);
     tools::AddGalleryCommand(app, exitCode);
     tools::AddExportCommand(app, exitCode);
-    tools::AddSourceExportCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

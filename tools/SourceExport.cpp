@@ -1,4 +1,4 @@
-// export-source: a database as a source folder. The database is read
+// export --source: a database as a source folder. The database is read
 // through the store; each record becomes what the source form says best (a
 // category folder, an entry, a note, a picture, the manifest's font table)
 // when its bytes can be made again from that form, and a raw record
@@ -15,9 +15,7 @@
 #include "tools/StoreCommands.h"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <span>
 #include <system_error>
@@ -741,30 +739,6 @@ SourceExportResult ExportSource(const std::u16string& database, const fs::path& 
     result.records = db.GetRecordCount();
     result.rawRecords = raws;
     return result;
-}
-
-void AddSourceExportCommand(CLI::App& app, int& exitCode) {
-    struct Options {
-        std::string database;
-        std::string folder;
-    };
-    auto options = std::make_shared<Options>();
-    CLI::App* sub = app.add_subcommand(
-        "export-source",
-        "write a database as an editable source folder (quillora-make build makes it again)");
-    sub->add_option("DB", options->database, "the database file")->required();
-    sub->add_option("DIR", options->folder, "the folder to write; must not exist or be empty")->required();
-    sub->callback([options, &exitCode] {
-        const SourceExportResult r =
-            ExportSource(plat::Utf8ToUtf16Lenient(options->database), fs::path(options->folder));
-        nlohmann::json doc;
-        if (r.ok)
-            doc = {{"out", options->folder}, {"records", r.records}, {"raw", r.rawRecords}};
-        else
-            doc = {{"error", r.error}};
-        std::cout << doc.dump() << '\n';
-        exitCode = r.ok ? kExitOk : kExitFailed;
-    });
 }
 
 } // namespace tools

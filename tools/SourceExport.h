@@ -7,7 +7,6 @@
 // by building its own output before it puts the folder in place.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -24,8 +23,5 @@ struct SourceExportResult {
 // Writes the source into `folder`, which must not exist or be empty; a
 // failed export leaves no folder behind.
 SourceExportResult ExportSource(const std::u16string& database, const std::filesystem::path& folder);
-
-// `export-source DB DIR`, until `export --source` takes its place.
-void AddSourceExportCommand(CLI::App& app, int& exitCode);
 
 } // namespace tools

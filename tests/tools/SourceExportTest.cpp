@@ -1,4 +1,4 @@
-// export-source and quillora-make build, the round trip: for every kind of
+// export --source and quillora-make build, the round trip: for every kind of
 // database the tests write, damaged ones included, the database built from
 // the exported source shows the same info, tree, index and records (`text
 // --json` of each) as the original; and a database that is damaged at
@@ -14,6 +14,7 @@
 #include "tests/app/ProgramDatabases.h"
 #include "tests/screens/ScreenFixtures.h"
 #include "tests/store/StoreFixtures.h"
+#include "tools/Commands.h"
 #include "tools/ContentCommands.h"
 #include "tools/StoreCommands.h"
 
@@ -325,22 +326,38 @@ TEST(SourceExport, RefusesAFolderInUseAndLeavesNothingOnFailure) {
     EXPECT_EQ(entries, 0u);
 }
 
-TEST(SourceExport, TheSubcommandExportsAndReportsFailure) {
+TEST(SourceExport, ExportWithSourceWritesTheFolderAndReportsFailure) {
     TempDir dir;
     const fs::path db = dir.Write("HL_Guide.PDB", store_fixtures::Guide().Build());
-    for (const bool good : {true, false}) {
+    const std::string out = (dir.path() / "out").string();
+    auto run = [](std::vector<std::string> reversedArgs, int& exitCode) {
         CLI::App app;
+        tools::AddExportCommand(app, exitCode);
+        testing::internal::CaptureStderr();
+        try {
+            app.parse(reversedArgs);
+        } catch (const CLI::ParseError&) {
+            exitCode = 2;
+        }
+        return testing::internal::GetCapturedStderr();
+    };
+    for (const bool good : {true, false}) {
         int exitCode = -1;
-        tools::AddSourceExportCommand(app, exitCode);
-        const std::string out = (dir.path() / "out").string();
-        std::vector<std::string> args = {out, good ? db.string() : "/nowhere/HL_None.PDB", "export-source"};
-        testing::internal::CaptureStdout();
-        app.parse(args);
-        const json printed = json::parse(testing::internal::GetCapturedStdout());
+        const std::string log =
+            run({out, good ? db.string() : "/nowhere/HL_None.PDB", "--source", "export"}, exitCode);
         EXPECT_EQ(exitCode, good ? 0 : 1);
-        EXPECT_EQ(printed.contains("error"), !good) << printed;
+        EXPECT_NE(log.find(good ? "/out: the source of " : "does not open"), std::string::npos) << log;
     }
     EXPECT_TRUE(fs::exists(dir.path() / "out" / "guide.toml"));
+
+    // A source folder holds the author's edits: nothing replaces it.
+    int exitCode = -1;
+    run({(dir.path() / "forced").string(), db.string(), "--force", "--source", "export"}, exitCode);
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_FALSE(fs::exists(dir.path() / "forced"));
+    const std::string log = run({out, db.string(), "--source", "export"}, exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(log.find("not an empty folder"), std::string::npos) << log;
 }
 
 } // namespace
