@@ -1,15 +1,23 @@
-// quillora-make: writes the sample guide, or a synthetic database for
-// benchmarks. Exit code 0 on success, 1 when the file cannot be written,
+// quillora-make: builds a database from a guide's source folder, or writes
+// the sample guide, or a synthetic database for benchmarks. Exit code 0 on
+// success, 1 when the source has problems or the file cannot be written,
 // 2 on usage errors.
 #include "authoring/SampleGuide.h"
+#include "authoring/SourceBuilder.h"
 #include "authoring/Synthetic.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 
 int main(int argc, char** argv) {
     CLI::App app{"quillora-make: write Quillora databases"};
     app.require_subcommand(1, 1);
+
+    std::string sourceDir, buildPath;
+    CLI::App* build = app.add_subcommand("build", "make a database from a guide's source folder");
+    build->add_option("SOURCE_DIR", sourceDir, "the folder that holds guide.toml")->required();
+    build->add_option("OUT", buildPath, "output file (HL_*.PDB)")->required();
 
     std::string samplePath;
     CLI::App* sample = app.add_subcommand("sample", "write the sample guide HL_Harbourton.PDB");
@@ -27,6 +35,19 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
+    }
+
+    if (*build) {
+        std::vector<authoring::SourceError> errors;
+        if (authoring::BuildSourceFolder(std::filesystem::path(sourceDir), buildPath, errors))
+            return 0;
+        for (authoring::SourceError& e : errors) {
+            if (!e.file.empty())
+                e.file = (std::filesystem::path(sourceDir) / std::filesystem::path(e.file)).string();
+            std::fprintf(stderr, "%s\n", e.Text().c_str());
+        }
+        std::fprintf(stderr, "quillora-make: %s was not written\n", buildPath.c_str());
+        return 1;
     }
 
     bool ok = false;

@@ -46,6 +46,12 @@ Paragraph& Paragraph::Element(std::uint8_t tag, std::initializer_list<std::uint8
     return *this;
 }
 
+Paragraph& Paragraph::Element(std::uint8_t tag, const authoring::Bytes& operands) {
+    elements.push_back(tag & 0x7F);
+    elements.insert(elements.end(), operands.begin(), operands.end());
+    return *this;
+}
+
 Paragraph& Paragraph::Phone(std::string_view number) {
     bodyLink = Tag(5, 1);
     return Text(number);

@@ -49,6 +49,7 @@ public:
     Paragraph& RecordLink(RecordLinkKind kind, std::uint16_t record);
     // Any element: the tag as given (its length bits included) and operands.
     Paragraph& Element(std::uint8_t tag, std::initializer_list<std::uint8_t> operands = {});
+    Paragraph& Element(std::uint8_t tag, const authoring::Bytes& operands);
 
     // Phone, web and e-mail links take their text from the body, so their
     // element is always written last, right before the header, and the text

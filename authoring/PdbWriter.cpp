@@ -212,18 +212,18 @@ Bytes LogFontBytes(const FontEntry& font) {
     Bytes out;
     out.reserve(kLogFontSize);
     PutLe32(out, font.height);
-    PutLe32(out, 0); // width
-    PutLe32(out, 0); // escapement
-    PutLe32(out, 0); // orientation
+    PutLe32(out, font.width);
+    PutLe32(out, font.escapement);
+    PutLe32(out, font.orientation);
     PutLe32(out, font.weight);
     out.push_back(font.italic);
     out.push_back(font.underline);
-    out.push_back(0); // strike-out
+    out.push_back(font.strikeOut);
     out.push_back(font.charSet);
-    out.push_back(0); // output precision
-    out.push_back(0); // clip precision
+    out.push_back(font.outPrecision);
+    out.push_back(font.clipPrecision);
     out.push_back(font.quality);
-    out.push_back(0); // pitch and family
+    out.push_back(font.pitchAndFamily);
     for (std::size_t i = 0; i < 32; ++i) {
         // The face field always keeps a terminating NUL.
         char16_t c = i < 31 && i < font.face.size() ? font.face[i] : u'\0';

@@ -79,6 +79,15 @@ struct FontEntry {
     std::uint8_t charSet = 0;
     std::uint8_t quality = 0;
     std::u16string face = u"Tahoma";
+    // The fields the viewer passes on as they are, last so that the short
+    // form {height, weight, italic, underline, charSet, quality, face} stays.
+    std::int32_t width = 0;
+    std::int32_t escapement = 0;
+    std::int32_t orientation = 0;
+    std::uint8_t strikeOut = 0;
+    std::uint8_t outPrecision = 0;
+    std::uint8_t clipPrecision = 0;
+    std::uint8_t pitchAndFamily = 0;
 };
 Bytes LogFontBytes(const FontEntry& font);
 // Font table record: count byte, then 92 bytes per font.

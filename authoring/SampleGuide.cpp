@@ -2,7 +2,9 @@
 
 #include "authoring/SampleGuideParts.h"
 
+#include <functional>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,20 +86,9 @@ struct Footnote {
     const char* text;
 };
 
+// In the order the entries first name them, so that a source written from
+// the guide numbers its records as the guide does.
 const Footnote kFootnotes[] = {
-    {"card", "Harbourton Card",
-     "The Harbourton Card\n"
-     "One card for the ferries and the trams, with free entry to the city's museums.\n"
-     "One day: \xE2\x82\xAC"
-     "9\n"
-     "Three days: \xE2\x82\xAC"
-     "21\n"
-     "Sold at the Visitor Centre and at every ferry pier."},
-    {"tides", "Tides and the steps",
-     "Tide times\n"
-     "The harbour has two high tides a day, about twelve and a half hours apart.\n"
-     "At low water the lower steps are green and slippery: keep to the handrail.\n"
-     "Tide tables are posted at the Harbourmaster's Office on Quay Street."},
     {"tipping", "Tipping",
      "Tipping\n"
      "Service is not included in most caf\xC3\xA9s and restaurants.\n"
@@ -107,10 +98,23 @@ const Footnote kFootnotes[] = {
      "Cross-harbour ferries leave Pier 1 every 20 minutes from 6:40 until 23:20.\n"
      "The Gull Rock boat sails at 9:00, 12:00 and 15:30 from May to September,\n"
      "and returns an hour after each sailing."},
+    {"tides", "Tides and the steps",
+     "Tide times\n"
+     "The harbour has two high tides a day, about twelve and a half hours apart.\n"
+     "At low water the lower steps are green and slippery: keep to the handrail.\n"
+     "Tide tables are posted at the Harbourmaster's Office on Quay Street."},
     {"festival", "Lantern Festival",
      "The Lantern Festival\n"
      "On the last weekend of August the whole waterfront is lit with paper lanterns.\n"
      "Boats parade past the Old Customs Steps at nine on the Saturday evening."},
+    {"card", "Harbourton Card",
+     "The Harbourton Card\n"
+     "One card for the ferries and the trams, with free entry to the city's museums.\n"
+     "One day: \xE2\x82\xAC"
+     "9\n"
+     "Three days: \xE2\x82\xAC"
+     "21\n"
+     "Sold at the Visitor Centre and at every ferry pier."},
 };
 
 struct Venue {
@@ -994,13 +998,30 @@ PdbFile SampleGuide::Build() {
         r.categoryTitles[c.key] = c.title;
     }
 
+    // Entries in the order a reader meets them going down the categories,
+    // as the source builder numbers them.
     const std::vector<Venue> venues = Venues();
-    for (const Venue& v : venues)
-        r.entries[v.name] = builder.AddEntry(r.categories.at(v.leaf), v.name);
-    r.entries[kStoryTitle] = builder.AddEntry(r.categories.at("history"), kStoryTitle);
     const std::vector<std::string> terms = GlossaryTerms();
-    for (const std::string& term : terms)
-        r.entries[term] = builder.AddEntry(r.categories.at("words"), term);
+    auto addEntries = [&](const std::string& leaf) {
+        for (const Venue& v : venues)
+            if (v.leaf == leaf)
+                r.entries[v.name] = builder.AddEntry(r.categories.at(leaf), v.name);
+        if (leaf == "history")
+            r.entries[kStoryTitle] = builder.AddEntry(r.categories.at(leaf), kStoryTitle);
+        if (leaf == "words")
+            for (const std::string& term : terms)
+                r.entries[term] = builder.AddEntry(r.categories.at(leaf), term);
+    };
+    std::function<void(std::string_view)> goDown = [&](std::string_view parent) {
+        for (const CategoryDef& c : kCategories)
+            if ((c.parent ? c.parent : "") == parent) {
+                if (c.kind == Kind::LeafCategory)
+                    addEntries(c.key);
+                else
+                    goDown(c.key);
+            }
+    };
+    goDown("");
 
     std::map<std::string, std::string> noteLabels;
     for (const Footnote& f : kFootnotes) {
@@ -1008,14 +1029,16 @@ PdbFile SampleGuide::Build() {
         noteLabels[f.key] = f.label;
     }
 
-    r.pictures["lighthouse"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Lighthouse()));
-    r.pictures["oldphoto"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(OldPhoto(), JpegColour::Grey));
-    r.pictures["boat"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Boat(), {8, BmpRows::BottomUp, {}}));
-    r.pictures["map"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Map(), {4, BmpRows::TopDown, {}}));
-    r.pictures["cross"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cross(), {1, BmpRows::BottomUp, {}}));
+    // Pictures in the order the entries first show them, then the cover and
+    // the title picture, as the source builder numbers them.
     r.pictures["cup"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cup(), {32, BmpRows::BottomUp, {}}));
+    r.pictures["oldphoto"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(OldPhoto(), JpegColour::Grey));
+    r.pictures["lighthouse"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Lighthouse()));
     r.pictures["panorama"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Panorama()));
     r.pictures["fire"] = builder.AddRecord(Kind::JpegImage, EncodeJpeg(FireMorning(), JpegColour::Grey));
+    r.pictures["boat"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Boat(), {8, BmpRows::BottomUp, {}}));
+    r.pictures["cross"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Cross(), {1, BmpRows::BottomUp, {}}));
+    r.pictures["map"] = builder.AddRecord(Kind::JpegImage, EncodeBmp(Map(), {4, BmpRows::TopDown, {}}));
     std::uint16_t cover = builder.AddRecord(Kind::JpegImage, EncodeJpeg(Cover(), JpegColour::Rgb, 90));
     std::uint16_t banner =
         builder.AddRecord(Kind::JpegImage, EncodeBmp(TitleBanner(), {24, BmpRows::BottomUp, {}}));

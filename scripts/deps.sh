@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev
-    nlohmann-json3-dev libcli11-dev libglib2.0-dev
+    nlohmann-json3-dev libcli11-dev libglib2.0-dev libtomlplusplus-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth xdg-utils
     chromium # headless, for the test that reads an exported site

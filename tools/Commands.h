@@ -14,6 +14,6 @@ void AddSettingsCommand(CLI::App& app, int& exitCode);
 void AddContentCommands(CLI::App& app, int& exitCode);
 void AddShotCommands(CLI::App& app, int& exitCode);
 void AddGalleryCommand(CLI::App& app, int& exitCode);
-void AddExportCommand(CLI::App& app, int& exitCode);
+void AddExportCommand(CLI::App& app, int& exitCode); // a site, or with --source a source folder
 
 } // namespace tools

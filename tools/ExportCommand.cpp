@@ -4,6 +4,7 @@
 #include "store/PdbFile.h"
 #include "tools/Commands.h"
 #include "tools/SiteWriter.h"
+#include "tools/SourceExport.h"
 #include "tools/StoreCommands.h"
 
 #include <CLI/CLI.hpp>
@@ -186,6 +187,27 @@ int ExportSite(const std::string& database, const fs::path& out, const ExportOpt
     return kExitOk;
 }
 
+int ExportSourceFolder(const std::string& database, const fs::path& out, std::ostream& log) {
+    if (out.empty()) {
+        log << "export: no output folder given\n";
+        return kExitFailed;
+    }
+    const SourceExportResult r = ExportSource(plat::Utf8ToUtf16Lenient(database), out);
+    if (!r.ok) {
+        log << "export: " << r.error << "\n";
+        return kExitFailed;
+    }
+    std::error_code ec;
+    fs::path target = fs::absolute(out, ec).lexically_normal();
+    if (!target.has_filename())
+        target = target.parent_path();
+    log << "export: " << target.string() << ": the source of " << r.records << " records";
+    if (r.rawRecords > 0)
+        log << ", " << r.rawRecords << " of them kept as bytes";
+    log << "\n";
+    return kExitOk;
+}
+
 void AddExportCommand(CLI::App& app, int& exitCode) {
     struct Args {
         std::string database;
@@ -193,12 +215,22 @@ void AddExportCommand(CLI::App& app, int& exitCode) {
         ExportOptions options;
     };
     auto args = std::make_shared<Args>();
-    CLI::App* command = app.add_subcommand("export", "Write a guide as a static web site");
+    CLI::App* command = app.add_subcommand(
+        "export", "Write a guide as a static web site, or with --source as a source folder");
     command->add_option("DB", args->database, "Database file")->required();
-    command->add_option("OUTDIR", args->out, "Folder to write (must not exist)")->required();
-    command->add_flag("--force", args->options.force, "Replace an earlier export in OUTDIR");
-    command->callback(
-        [args, &exitCode] { exitCode = ExportSite(args->database, args->out, args->options, std::cerr); });
+    command
+        ->add_option("OUTDIR", args->out, "Folder to write (must not exist; with --source it may be empty)")
+        ->required();
+    CLI::Option* force =
+        command->add_flag("--force", args->options.force, "Replace an earlier site export in OUTDIR");
+    command
+        ->add_flag("--source", args->options.source,
+                   "Write the guide's source folder, which quillora-make build makes into the database again")
+        ->excludes(force);
+    command->callback([args, &exitCode] {
+        exitCode = args->options.source ? ExportSourceFolder(args->database, args->out, std::cerr)
+                                        : ExportSite(args->database, args->out, args->options, std::cerr);
+    });
 }
 
 } // namespace tools

@@ -9,41 +9,16 @@
 #include "screens/IndexDlg.h"
 #include "screens/RecordListDlg.h"
 #include "tests/app/ProgramFixture.h"
+#include "tests/screens/ScreenFixtures.h"
 
 using namespace plat;
 using authoring::kNone;
 using programtest::ProgramTest;
 using programtest::Subjects;
+using screen_fixtures::Deep;
+using screen_fixtures::Tree;
 
 namespace {
-
-// Cities (1) > Harbourton (1) > Old Town (2) > two entries; Cities >
-// Harbourton > Docks (2) > one entry; Parks (2) > one entry; Museums (1) >
-// Art (2) > two entries. Record numbers in the comments.
-struct Tree {
-    authoring::PdbFile db;
-    std::uint16_t cities, harbourton, oldTown, docks, parks, museums, art, dockEntry;
-};
-
-Tree Deep() {
-    Tree t;
-    authoring::ContentBuilder b("HL_Deep");
-    t.cities = b.AddCategory(kNone, "Cities", authoring::Kind::Category);
-    t.parks = b.AddCategory(kNone, "Parks");
-    t.museums = b.AddCategory(kNone, "Museums", authoring::Kind::Category);
-    t.harbourton = b.AddCategory(t.cities, "Harbourton", authoring::Kind::Category);
-    t.oldTown = b.AddCategory(t.harbourton, "Old Town");
-    t.docks = b.AddCategory(t.harbourton, "Docks");
-    t.art = b.AddCategory(t.museums, "Art");
-    b.AddEntry(t.oldTown, "Clock Tower");
-    b.AddEntry(t.oldTown, "Guild Hall");
-    t.dockEntry = b.AddEntry(t.docks, "Ferry Pier");
-    b.AddEntry(t.parks, "Lighthouse Park");
-    b.AddEntry(t.art, "Gallery");
-    b.AddEntry(t.art, "Print Room");
-    t.db = b.Build();
-    return t;
-}
 
 class ScreensTest : public ProgramTest {
 protected:
@@ -215,17 +190,7 @@ TEST_F(ScreensTest, BackRequestsReopenTheDeepestVisibleChooser) {
 }
 
 TEST_F(ScreensTest, AParentLoopEndsTheClimb) {
-    // Two categories that name each other as parent.
-    authoring::PdbFile db;
-    db.name = "HL_Loop";
-    db.appInfo = authoring::AppInfo{}.Build();
-    db.records = {
-        {1, authoring::CategoryRecord(1, kNone, 2, "Round")},
-        {2, authoring::CategoryRecord(0, kNone, 3, "About")},
-        {2, authoring::CategoryRecord(1, kNone, 3, "Leaf")},
-        {3, authoring::EntryRecord(2, kNone, "Entry", 0, {})},
-    };
-    Install(db, "HL_Loop.PDB");
+    Install(screen_fixtures::ParentLoop(), "HL_Loop.PDB");
     Start();
     CMainDlg& list = ListOn(2);
     EXPECT_NE(list.path[0], CMainDlg::kNone);
