@@ -281,6 +281,96 @@ TEST_F(TextTest, DrawTextAlignsWrapsAndHandlesPrefixes) {
     EXPECT_LE(Ink().right, 10);
 }
 
+// The pixels of a drawing, to compare two ways of drawing the same thing.
+std::vector<std::uint32_t> Pixels(const Surface& s) {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x)
+            out.push_back(s.Pixel(x, y));
+    return out;
+}
+
+// Each case draws a text one way and the text it must look like another;
+// the pixels must be the same.
+TEST_F(TextTest, EllipsisRisingLinesAndAlignmentWithoutEndingSpaces) {
+    SelectObject(dc, Font(17, u"Tahoma"));
+    SetBkMode(dc, TRANSPARENT);
+    const int fitsFour = Extent(u"Gall\u2026").cx;
+    TEXTMETRICW tm;
+    ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+    const struct {
+        const char* name;
+        const char16_t* text;
+        UINT format;
+        RECT rect;
+        const char16_t* looksLike;
+        UINT likeFormat;
+        RECT likeRect;
+    } cases[] = {
+        {"end ellipsis",
+         u"Gallery of modern art",
+         DT_SINGLELINE | DT_END_ELLIPSIS,
+         {5, 5, 5 + fitsFour, 25},
+         u"Gall\u2026",
+         DT_SINGLELINE,
+         {5, 5, 200, 25}},
+        {"a text that fits keeps every letter",
+         u"Gall",
+         DT_SINGLELINE | DT_END_ELLIPSIS,
+         {5, 5, 5 + fitsFour, 25},
+         u"Gall",
+         DT_SINGLELINE,
+         {5, 5, 200, 25}},
+        {"no spaces before the ellipsis",
+         u"Gal  ery",
+         DT_SINGLELINE | DT_END_ELLIPSIS,
+         {5, 5, 5 + Extent(u"Gal  \u2026").cx - 1, 25},
+         u"Gal\u2026",
+         DT_SINGLELINE,
+         {5, 5, 200, 25}},
+        {"wrapped: the last line that fits ends with what fits of the rest",
+         u"Gallery of modern art",
+         DT_WORDBREAK | DT_END_ELLIPSIS,
+         {5, 5, 5 + Extent(u"Gallery o\u2026").cx, 5 + tm.tmHeight + 4},
+         u"Gallery o\u2026",
+         DT_SINGLELINE,
+         {5, 5, 200, 40}},
+        {"a line taller than its box rises by its internal leading",
+         u"jolly gym",
+         DT_SINGLELINE,
+         {5, 10, 200, 10 + tm.tmHeight - tm.tmInternalLeading},
+         u"jolly gym",
+         DT_SINGLELINE,
+         {5, 10 - tm.tmInternalLeading, 200, 10 + tm.tmHeight}},
+        {"right alignment ignores ending spaces",
+         u"Museum  ",
+         DT_RIGHT | DT_SINGLELINE,
+         {5, 5, 150, 30},
+         u"Museum",
+         DT_RIGHT | DT_SINGLELINE,
+         {5, 5, 150, 30}},
+        {"so does centring",
+         u"Museum ",
+         DT_CENTER | DT_SINGLELINE,
+         {5, 5, 150, 30},
+         u"Museum",
+         DT_CENTER | DT_SINGLELINE,
+         {5, 5, 150, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        surface.Fill(0xFFFFFF);
+        RECT r = c.rect;
+        DrawTextW(dc, c.text, -1, &r, c.format);
+        const std::vector<std::uint32_t> drawn = Pixels(surface);
+        EXPECT_LE(Ink().right, c.rect.right);
+        surface.Fill(0xFFFFFF);
+        r = c.likeRect;
+        DrawTextW(dc, c.looksLike, -1, &r, c.likeFormat);
+        EXPECT_TRUE(drawn == Pixels(surface));
+    }
+}
+
 namespace {
 
 int CollectFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM param) {
