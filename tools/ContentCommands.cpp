@@ -36,8 +36,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kDefaultWidth = 236; // the content width of a 240-pixel screen
-constexpr int kMargin = 2;         // the view places the root at x = 2
+constexpr int kDefaultWidth = 238; // the view's client on a 240-pixel screen
+constexpr int kMargin = 2;         // the view places the root at x = 2 and lays it out 2 narrower
 
 void UseScreen(int width, int dpi) {
     const std::string profile = std::to_string(width) + "x" +
@@ -220,13 +220,14 @@ void PrintText(const json& doc) {
     }
 }
 
+// `width` is the view's client width, and the image's: what the screen
+// shows of content wider than that is cut at its edge.
 json Render(ContentModel& model, int width, const std::string& out, int& exitCode) {
     exitCode = kExitFailed;
     Glyph::TBBox* root = model.Root();
-    root->Layout(width);
+    root->Layout(std::max(1, width - kMargin));
     const plat::SIZE content = root->GetSize();
-    // As the view's back buffer: as wide as the content or the client.
-    const int bufferWidth = std::max(content.cx, width + kMargin);
+    const int bufferWidth = width;
     const int bufferHeight = std::max(content.cy, 1);
     plat::Surface surface;
     if (!surface.Create(bufferWidth, bufferHeight, 0xFFFFFF))
@@ -242,6 +243,21 @@ json Render(ContentModel& model, int width, const std::string& out, int& exitCod
 }
 
 } // namespace
+
+json RenderJson(const std::string& file, std::uint32_t record, int width, int dpi, const std::string& out,
+                int& exitCode) {
+    UseScreen(width, dpi);
+    Loaded loaded;
+    json failure;
+    if (!Load(file, record, loaded, failure)) {
+        exitCode = kExitFailed;
+        return failure;
+    }
+    json doc = Render(*loaded.model, width, out, exitCode);
+    loaded.model.reset();
+    ReleaseCaches();
+    return doc;
+}
 
 json ContentTextJson(const std::string& file, std::uint32_t record, int& exitCode) {
     UseScreen(240, 96); // columns are scaled: a fixed profile keeps dumps comparable
@@ -290,21 +306,16 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
     renderCommand->add_option("FILE", render->file, "Database file")->required();
     renderCommand->add_option("RECORD", render->record, "Record index")->required();
     renderCommand->add_option("--out", render->out, "PNG file to write")->required();
-    renderCommand->add_option("--width", render->width, "Layout width in pixels")
-        ->check(CLI::Range(1, 16000));
+    renderCommand
+        ->add_option("--width", render->width,
+                     "Width of the image in pixels: the view's client, the record laid out 2 narrower")
+        ->check(CLI::Range(kMargin + 1, 16000));
     renderCommand->add_option("--dpi", render->dpi, "Screen resolution")->check(CLI::Range(1, 2400));
     renderCommand->callback([render, &exitCode] {
-        UseScreen(render->width + kMargin, render->dpi);
-        Loaded loaded;
-        json failure;
-        if (!Load(render->file, render->record, loaded, failure)) {
-            std::cout << failure.dump() << '\n';
-            exitCode = kExitFailed;
-            return;
-        }
-        std::cout << Render(*loaded.model, render->width, render->out, exitCode).dump() << '\n';
-        loaded.model.reset();
-        ReleaseCaches();
+        std::cout << RenderJson(render->file, render->record, render->width, render->dpi, render->out,
+                                exitCode)
+                         .dump()
+                  << '\n';
     });
 }
 

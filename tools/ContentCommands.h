@@ -13,4 +13,10 @@ namespace tools {
 // the file does not open or has no such record.
 nlohmann::json ContentTextJson(const std::string& file, std::uint32_t record, int& exitCode);
 
+// `render`: the record laid out for a view whose client is `width` pixels
+// (the record 2 narrower, placed at x = 2) and painted into a PNG exactly
+// that wide and as tall as the record.
+nlohmann::json RenderJson(const std::string& file, std::uint32_t record, int width, int dpi,
+                          const std::string& out, int& exitCode);
+
 } // namespace tools

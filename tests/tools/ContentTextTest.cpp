@@ -1,8 +1,10 @@
 // The tool's dump of a record: the shape `text --json` prints.
 #include "authoring/PdbWriter.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/fonts/TestFonts.h"
 #include "tools/ContentCommands.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -43,6 +45,31 @@ TEST(ContentTextJsonTest, DumpsTheWorkedExampleInTheToolsShape) {
     EXPECT_EQ(exitCode, 0);
     tools::ContentTextJson(path, 999, exitCode);
     EXPECT_EQ(exitCode, 1);
+}
+
+// The width asked for is the width written, whether the record is narrower
+// than the view or has a line that overflows it.
+TEST(RenderJsonTest, WritesAnImageOfTheWidthAskedFor) {
+    testing_support::UseTestFonts();
+    testing_support::TempDir dir;
+    authoring::ContentBuilder builder("HL_Render");
+    const std::uint16_t category = builder.AddCategory(authoring::kNone, "Museums");
+    const Bytes markup = {0x80, 'M', 'u', 's', 'e', 'u', 'm', 0x00};
+    const std::uint16_t entry = builder.AddEntry(category, "Harbour Cafe", 1, markup);
+    const std::string path = (dir.path() / "HL_Render.PDB").string();
+    ASSERT_TRUE(builder.Build().WriteTo(path));
+    for (int width : {236, 40, 9}) {
+        const std::string out = (dir.path() / ("r" + std::to_string(width) + ".png")).string();
+        int exitCode = -1;
+        const nlohmann::json doc = tools::RenderJson(path, entry, width, 96, out, exitCode);
+        EXPECT_EQ(exitCode, 0) << doc.dump();
+        EXPECT_EQ(doc["width"], width);
+        // The PNG's own header: the width is the big-endian word at 16.
+        std::ifstream png(out, std::ios::binary);
+        unsigned char header[24] = {};
+        png.read(reinterpret_cast<char*>(header), sizeof header);
+        EXPECT_EQ((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19], width);
+    }
 }
 
 } // namespace
