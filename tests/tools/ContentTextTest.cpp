@@ -2,10 +2,13 @@
 #include "authoring/PdbWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/fonts/TestFonts.h"
+#include "tools/Commands.h"
 #include "tools/ContentCommands.h"
 
+#include <CLI/CLI.hpp>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -70,6 +73,35 @@ TEST(RenderJsonTest, WritesAnImageOfTheWidthAskedFor) {
         png.read(reinterpret_cast<char*>(header), sizeof header);
         EXPECT_EQ((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19], width);
     }
+}
+
+// `fonts`: for each face the program asks for, the face it gets, its
+// average advance and the face that draws Chinese and Japanese.
+TEST(FontsCommandTest, ListsTheStandInOfEveryDeviceFace) {
+    testing_support::UseTestFonts();
+    CLI::App app;
+    int exitCode = -1;
+    tools::AddGfxCommands(app, exitCode);
+    const char* argv[] = {"quillora-tool", "fonts", "--json"};
+    testing::internal::CaptureStdout();
+    app.parse(3, argv);
+    const nlohmann::json doc = nlohmann::json::parse(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(exitCode, 0);
+    std::map<std::string, nlohmann::json> faces;
+    for (const nlohmann::json& f : doc["faces"])
+        faces[f["face"].get<std::string>()] = f;
+    const std::pair<const char*, const char*> expected[] = {
+        {"HL Palm", "Liberation Sans"},     {"Tahoma", "Liberation Sans"},
+        {"System", "Liberation Sans"},      {"Arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"}, {"Times New Roman", "Liberation Serif"}};
+    for (const auto& [face, family] : expected) {
+        ASSERT_TRUE(faces.count(face)) << face;
+        EXPECT_EQ(faces[face]["family"], family) << face;
+        EXPECT_EQ(faces[face]["fallback"]["\xE4\xB8\xAD"], "Droid Sans Fallback") << face;
+    }
+    EXPECT_NEAR(faces["Tahoma"]["averageAdvance13"].get<double>(), 6.88, 0.01);
+    EXPECT_EQ(faces["Courier New"]["averageAdvance13"].get<double>(), 8.0);
+    EXPECT_NE(doc["config"].get<std::string>().find("quillora-fonts.conf"), std::string::npos);
 }
 
 } // namespace
