@@ -1,7 +1,8 @@
 // quillora-make: builds a database from a guide's source folder, or writes
-// the sample guide, or a synthetic database for benchmarks. Exit code 0 on
-// success, 1 when the source has problems or the file cannot be written,
-// 2 on usage errors.
+// the sample guide, the polyglot guide of the golden screenshots, or a
+// synthetic database for benchmarks. Exit code 0 on success, 1 when the
+// source has problems or the file cannot be written, 2 on usage errors.
+#include "authoring/PolyglotGuide.h"
 #include "authoring/SampleGuide.h"
 #include "authoring/SourceBuilder.h"
 #include "authoring/Synthetic.h"
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
     std::string samplePath;
     CLI::App* sample = app.add_subcommand("sample", "write the sample guide HL_Harbourton.PDB");
     sample->add_option("OUT", samplePath, "output file")->required();
+
+    std::string polyglotPath;
+    CLI::App* polyglot =
+        app.add_subcommand("polyglot", "write HL_Polyglot.PDB: long titles, many scripts, empty categories");
+    polyglot->add_option("OUT", polyglotPath, "output file")->required();
 
     std::string syntheticPath;
     authoring::SyntheticOptions options;
@@ -55,6 +61,9 @@ int main(int argc, char** argv) {
     if (*sample) {
         path = samplePath;
         ok = authoring::SampleGuide::WriteTo(path);
+    } else if (*polyglot) {
+        path = polyglotPath;
+        ok = authoring::PolyglotGuide::WriteTo(path);
     } else {
         path = syntheticPath;
         authoring::SyntheticDatabase db(options);

@@ -115,7 +115,8 @@ struct ContentModel::Parser {
     Glyph::Link* link = nullptr;
     bool underline = false;
     CachedFont* font = nullptr;
-    bool utf8 = true;
+    bool utf8 = true;     // the font reads text as UTF-8 (character set 0)
+    bool textUtf8 = true; // and the text in hand is valid UTF-8
 
     void ResetAttributes() {
         align = 0;
@@ -183,11 +184,17 @@ struct ContentModel::Parser {
 
     bool AddSpaceIfEmpty(Glyph::WrappableBox* to) { return !to->children.empty() || AddCharacter(u' ', to); }
 
+    // Decides how the text from p to its NUL is read, by the one rule of
+    // database text (plat::DatabaseText).
+    void ReadTextAt() { textUtf8 = plat::IsValidUtf8(Terminated(record, size, p)); }
+
     // The character at p (the caller knows p < size and record[p] is neither
     // 0x00 nor 0x0A); advances past it.
     char16_t NextCharacter() {
         if (!utf8 || record[p] < 0x80)
             return char16_t(record[p++]);
+        if (!textUtf8)
+            return plat::AnsiToUtf16(record[p++]);
         std::uint32_t available = 0;
         while (p + available < size && record[p + available] != 0 && available < 6)
             ++available;
@@ -198,24 +205,19 @@ struct ContentModel::Parser {
     }
 
     // The body text of a phone, web or e-mail element: from two bytes after
-    // its tag, leading line breaks skipped, up to the NUL, in the device's
-    // code page.
+    // its tag, leading line breaks skipped, up to the NUL, read as the text
+    // it shows is, so that a link opens what it shows.
     std::u16string LinkText(std::uint32_t tag) const {
         std::uint32_t at = tag + 2;
         while (at < size && record[at] == 0x0A)
             ++at;
-        return plat::AnsiToUtf16(Terminated(record, size, at));
+        return plat::DatabaseText(Terminated(record, size, at));
     }
 
-    // Titles are UTF-8 like every record string; bytes that are not valid
-    // UTF-8 are read in the device's code page instead.
     std::u16string EntryTitle() const {
         if (size < kTitleOffsetField + 2)
             return {};
-        const std::string_view bytes = Terminated(record, size, ReadU16(record + kTitleOffsetField));
-        if (auto text = plat::Utf8ToUtf16Strict(bytes))
-            return *text;
-        return plat::AnsiToUtf16(bytes);
+        return plat::DatabaseText(Terminated(record, size, ReadU16(record + kTitleOffsetField)));
     }
 
     template<class L, class... Args>
@@ -363,6 +365,7 @@ struct ContentModel::Parser {
             return true;
         }
         UseFont(style, underline ? Underline::Yes : Underline::No);
+        ReadTextAt();
         while (true) {
             if (p >= size)
                 return false;
@@ -437,6 +440,7 @@ void ContentModel::ParsePlainText(const std::uint8_t* record, std::uint32_t size
         return;
     Parser parser(*this, record, size);
     parser.UseFont(0, Underline::No);
+    parser.ReadTextAt();
     auto newFlow = [&] {
         if (!parser.Spend())
             return false;

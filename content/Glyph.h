@@ -33,6 +33,8 @@ public:
     virtual Glyph* HitTest(int x, int y, plat::POINT pt) = 0;
     // The rectangle of the descendant target with this glyph at (x, y).
     virtual bool GetGlyphRect(const Glyph* target, int x, int y, plat::RECT& rect);
+    // A space: aligned lines leave it out where it ends them.
+    virtual bool Blank() const { return false; }
 
     // Appends at the end of children; the box owns it unless it is shared.
     void AddChild(Glyph* child);

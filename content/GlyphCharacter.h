@@ -16,6 +16,7 @@ public:
     void Draw(plat::Hdc dc, int x, int y, const plat::RECT& clip) override;
     plat::SIZE GetSize() override { return extent; }
     Glyph* HitTest(int x, int y, plat::POINT pt) override;
+    bool Blank() const override { return ch == u' '; }
 
     char16_t ch;
     const CachedFont* font; // not owned; its address is its identity

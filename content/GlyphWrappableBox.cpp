@@ -13,11 +13,24 @@ WrappableBox::~WrappableBox() {
     lineSizes.clear();
 }
 
+namespace {
+
+// The width of the blanks at the end of children[start, end].
+int EndingSpaces(const std::vector<Glyph*>& children, std::size_t start, std::size_t end) {
+    int width = 0;
+    for (std::size_t i = end + 1; i > start && children[i - 1]->Blank(); --i)
+        width += children[i - 1]->GetSize().cx;
+    return width;
+}
+
+} // namespace
+
 void WrappableBox::Layout(int width) {
     sizeValid = false;
     availableWidth = width;
     lineEnds.clear();
     lineSizes.clear();
+    lineSpaces.clear();
     const std::size_t count = children.size();
     std::size_t i = 0;
     while (i < count) {
@@ -53,12 +66,15 @@ void WrappableBox::Layout(int width) {
             }
             lineEnds.push_back(last);
             lineSizes.push_back(size);
+            lineSpaces.push_back(EndingSpaces(children, start, last));
             i = last + 1;
             ended = true;
             break;
         }
-        if (!ended && start < count)
+        if (!ended && start < count) {
             lineSizes.push_back({lineWidth, lineHeight});
+            lineSpaces.push_back(EndingSpaces(children, start, count - 1));
+        }
     }
     // A line ended by an overflowing last glyph is the last line, which has
     // no entry in lineEnds.
@@ -103,7 +119,8 @@ bool WrappableBox::Walk(int x, int y, Act act, Skip skipLine) {
             y += lineSize.cy;
             continue;
         }
-        int left = x + LineOffset(lineSize.cx);
+        const int spaces = line < lineSpaces.size() ? lineSpaces[line] : 0;
+        int left = x + LineOffset(lineSize.cx - spaces);
         for (; i < count; ++i) {
             Glyph* glyph = children[i];
             const plat::SIZE s = glyph->GetSize();

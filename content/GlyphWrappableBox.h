@@ -6,6 +6,11 @@
 //
 // Children are added before Layout; Draw, HitTest and GetGlyphRect need a
 // Layout after the last AddChild.
+//
+// A centred or right-aligned line is placed by its width without the spaces
+// that end it, so right-aligned lines end flush and centred ones sit in the
+// middle; the widths of lineSizes, which wrapping and the box's size use,
+// still count them.
 #pragma once
 
 #include "content/Glyph.h"
@@ -38,6 +43,7 @@ public:
 
     std::vector<std::size_t> lineEnds; // position of the last glyph of every line but the last
     std::vector<plat::SIZE> lineSizes; // every line, the last included
+    std::vector<int> lineSpaces;       // the width of the spaces that end each line
     int availableWidth = 0;
     int align;
     bool sizeValid = false;

@@ -117,8 +117,11 @@ BOOL CHLCombo::Attach(Hwnd placeholder) {
     GetClientRect(m_hWnd, &client);
     arrow = CreateWindowExW(0, u"STATIC", u"", res::kChooserArrowStyle, 0, sv, arrowSize.cx, arrowSize.cy,
                             m_hWnd, Hmenu(std::uint32_t(kArrowId)), Hinstance(), nullptr);
+    // The caption ends with an ellipsis where a long title meets the
+    // chooser's right edge.
     caption.Create(m_hWnd, RECT{arrowSize.cx + sh, std::max(0, e) / 2, client.right, client.bottom}, please,
-                   res::kChooserCaptionStyle, kCaptionId);
+                   res::kChooserCaptionStyle | SS_ENDELLIPSIS, kCaptionId);
+    width = client.right;
 
     const RECT me = ScreenRectOf(m_hWnd);
     dropRect = RECT{me.left, me.top, me.right, me.top + 100};
@@ -270,6 +273,16 @@ BOOL CHLCombo::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPAR
         return TRUE;
     case WM_WINDOWPOSCHANGED: {
         const WINDOWPOS* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (wp && !(wp->flags & SWP_NOSIZE) && caption.m_hWnd && wp->cx != width) {
+            // The caption's box keeps reaching the chooser's right edge.
+            RECT r;
+            GetWindowRect(caption.m_hWnd, &r);
+            POINT corner{r.left, r.top};
+            ScreenToClient(hwnd, &corner);
+            MoveWindow(caption.m_hWnd, corner.x, corner.y, r.right - r.left + wp->cx - width,
+                       r.bottom - r.top, TRUE);
+            width = wp->cx;
+        }
         if (wp && !(wp->flags & SWP_NOSIZE) && dropDown.m_hWnd)
             LayoutDropDown();
         return FALSE;

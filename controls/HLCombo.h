@@ -59,6 +59,7 @@ private:
     plat::Hbitmap closedArrow;
     plat::Hbitmap openArrow;
     plat::RECT dropRect;
+    int width = 0; // the chooser's width the caption's box was last fitted to
     CShadowWnd shadow;
     int rowHeight = 0;
     int visibleRows = 6;

@@ -60,11 +60,26 @@ void CHLStatic::AutoSize() {
     POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
     MapWindowPoints(Hwnd(), GetParent(m_hWnd), corners, 2);
     r = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    if (boxWidth < 0)
+        boxWidth = r.right - r.left;
+    const int width = std::min(int(size.cx) + 1, boxWidth);
     if (style & SS_RIGHT)
-        r.left = r.right - size.cx - 1;
+        r.left = r.right - width;
     else
-        r.right = r.left + size.cx + 1;
+        r.right = r.left + width;
+    fittedWidth = width;
+    fitting = true;
     MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    fitting = false;
+}
+
+// A move from outside that changes the width changes the box by as much.
+void CHLStatic::Resized(int width) {
+    if (fitting || boxWidth < 0 || width == fittedWidth)
+        return;
+    boxWidth = std::max(0, boxWidth + width - fittedWidth);
+    fittedWidth = width;
+    AutoSize();
 }
 
 void CHLStatic::FitHeight() {
@@ -106,6 +121,8 @@ void CHLStatic::Paint(Hwnd hwnd) {
         format |= DT_WORDBREAK;
     if (style & SS_NOPREFIX)
         format |= DT_NOPREFIX;
+    if (style & SS_ENDELLIPSIS)
+        format |= DT_END_ELLIPSIS;
     format |= DT_NOCLIP;
     RECT client;
     GetClientRect(hwnd, &client);
@@ -119,7 +136,13 @@ void CHLStatic::Paint(Hwnd hwnd) {
     EndPaint(hwnd, &ps);
 }
 
-BOOL CHLStatic::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) {
+BOOL CHLStatic::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+    if (message == WM_WINDOWPOSCHANGED) {
+        const WINDOWPOS* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (wp && !(wp->flags & SWP_NOSIZE))
+            Resized(wp->cx);
+        return FALSE;
+    }
     if (message != WM_PAINT)
         return FALSE;
     Paint(hwnd);

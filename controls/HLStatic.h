@@ -1,6 +1,12 @@
 // A text label that draws its text in its own font and colour and keeps its
 // width fitted to the text: a right-aligned label keeps its right edge, any
 // other its left edge; a centred one never changes size.
+//
+// The fitted width never passes the label's box: the width it was given
+// (by its template, its creator, or a later move), which a resize from
+// outside widens or narrows by the change it makes. So a long text stays
+// inside the box, cut or ended with an ellipsis (SS_ENDELLIPSIS) there,
+// and a layout that widens the label widens the box, not the fitted text.
 #pragma once
 
 #include "platform/gfx/GdiTypes.h"
@@ -36,7 +42,11 @@ public:
 
 private:
     void Paint(plat::Hwnd hwnd);
+    void Resized(int width);
 
+    int boxWidth = -1;   // -1 until the first fit
+    int fittedWidth = 0; // the width the last fit gave the window
+    bool fitting = false;
     plat::Hfont font;
     plat::LOGFONTW logfont;
     plat::COLORREF colour = 0;

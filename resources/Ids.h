@@ -101,6 +101,7 @@ inline constexpr plat::DWORD kSearchResultsDialogStyle = 0x80800040; // border
 // carry SS_NOTIFY; the cover's picture and the record list's logo do not, so
 // taps go through them to the dialog.
 inline constexpr plat::DWORD kStaticStyle = 0x50000000;
+inline constexpr plat::DWORD kTitleLineStyle = 0x50004000; // a long title ends with an ellipsis
 inline constexpr plat::DWORD kNotifyStaticStyle = 0x50000100;
 inline constexpr plat::DWORD kGroupStaticStyle = 0x50020000;
 inline constexpr plat::DWORD kCentredGroupStaticStyle = 0x50020001;

@@ -253,10 +253,17 @@ void CMainDlg::BackRequest(int control) {
 void CMainDlg::Layout() {
     const int dw = sizeDelta.width;
     const int dh = sizeDelta.height;
-    MoveChild(level1.m_hWnd, 0, 0, dw, 0);
-    MoveChild(level2.m_hWnd, 0, 0, dw, 0);
-    MoveChild(level3.m_hWnd, 0, 0, dw, 0);
     MoveChild(icon, dw, 0, 0, 0);
+    // The indented choosers of the template reach a few units under the
+    // logo; a chooser ends where the logo begins, so that its caption's
+    // ellipsis is seen.
+    const RECT logo = icon ? ChildRect(icon) : RECT{};
+    for (CHLCombo* chooser : {&level1, &level2, &level3}) {
+        const RECT r = ChildRect(chooser->m_hWnd);
+        const bool beside = icon && r.top < logo.bottom && r.bottom > logo.top;
+        const LONG right = beside ? std::min(r.right + dw, logo.left) : r.right + dw;
+        MoveWindow(chooser->m_hWnd, r.left, r.top, right - r.left, r.bottom - r.top, TRUE);
+    }
     MoveChild(recordListCtrl.m_hWnd, 0, 0, dw, dh);
 }
 

@@ -9,7 +9,7 @@ PACKAGES=(
     libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev
     nlohmann-json3-dev libcli11-dev libglib2.0-dev libtomlplusplus-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-dejavu-core xvfb xauth xdg-utils
+    fonts-dejavu-core fonts-liberation2 fonts-droid-fallback xvfb xauth xdg-utils
     chromium # headless, for the test that reads an exported site
 )
 

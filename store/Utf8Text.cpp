@@ -12,16 +12,16 @@ const char16_t* Utf8ToFixedBuffer(std::string_view utf8, FixedTextBuffer& buffer
     // 255 units can never come from more than 255 * 4 bytes.
     if (utf8.size() > (kFixedTextUnits - 1) * 4)
         return buffer;
-    const auto text = plat::Utf8ToUtf16Strict(utf8);
-    if (!text || text->size() >= kFixedTextUnits)
+    const std::u16string text = plat::DatabaseText(utf8);
+    if (text.size() >= kFixedTextUnits)
         return buffer;
-    std::copy(text->begin(), text->end(), buffer);
-    buffer[text->size()] = 0;
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = 0;
     return buffer;
 }
 
 std::u16string Utf8ToGrowing(std::string_view utf8) {
-    return plat::Utf8ToUtf16Lenient(utf8);
+    return plat::DatabaseText(utf8);
 }
 
 } // namespace store

@@ -1,7 +1,8 @@
-// The two conversions of database text to UTF-16. The fixed one fills a
-// buffer of 256 units that belongs to its caller and gives "" for a string
-// that is malformed or does not fit with its terminator; the growing one has
-// no limit and replaces malformed sequences with U+FFFD.
+// The two conversions of database text to UTF-16, both by the one rule of
+// database text (valid UTF-8 as UTF-8, anything else in the device's code
+// page, plat::DatabaseText). The fixed one fills a buffer of 256 units that
+// belongs to its caller and gives "" for a string that does not fit with its
+// terminator; the growing one has no limit.
 #pragma once
 
 #include <string>

@@ -43,7 +43,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kMargin = 2;           // the view places the root at x = 2
+constexpr int kMargin = 2;         // the view places the root at x = 2 and lays it out 2 narrower
 constexpr int kWorkAreaHeight = 268; // a 240 x 320 screen less its two bars, at 96 dpi
 
 void UseScreen(int width, int dpi) {
@@ -233,13 +233,14 @@ void PrintText(const json& doc) {
     }
 }
 
+// `width` is the view's client width, and the image's: what the screen
+// shows of content wider than that is cut at its edge.
 json Render(ContentModel& model, int width, const std::string& out, int& exitCode) {
     exitCode = kExitFailed;
     Glyph::TBBox* root = model.Root();
-    root->Layout(width);
+    root->Layout(std::max(1, width - kMargin));
     const plat::SIZE content = root->GetSize();
-    // As the view's back buffer: as wide as the content or the client.
-    const int bufferWidth = std::max(content.cx, width + kMargin);
+    const int bufferWidth = width;
     const int bufferHeight = std::max(content.cy, 1);
     plat::Surface surface;
     if (!surface.Create(bufferWidth, bufferHeight, 0xFFFFFF))
@@ -280,7 +281,7 @@ json RenderInView(const RenderRequest& request, int& exitCode) {
         return failure;
     if (!db.GetRecord(request.record))
         return {{"error", "No record " + std::to_string(request.record)}};
-    const int width = request.width + kMargin;
+    const int width = request.width;
     // The work area of a 320-pixel-high device of this resolution: 268 at 96 dpi.
     const int height = request.height ? *request.height : (kWorkAreaHeight * request.dpi + 48) / 96;
     const std::string profile =
@@ -355,7 +356,7 @@ json ContentRenderJson(const RenderRequest& request, int& exitCode) {
         ReleaseCaches();
         return doc;
     }
-    UseScreen(request.width + kMargin, request.dpi);
+    UseScreen(request.width, request.dpi);
     Loaded loaded;
     json failure;
     if (!Load(request.file, request.record, loaded, failure)) {
@@ -408,8 +409,10 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
     renderCommand->add_option("FILE", render->file, "Database file")->required();
     renderCommand->add_option("RECORD", render->record, "Record index")->required();
     renderCommand->add_option("--out", render->out, "PNG file to write")->required();
-    renderCommand->add_option("--width", render->width, "Layout width in pixels")
-        ->check(CLI::Range(1, 16000));
+    renderCommand
+        ->add_option("--width", render->width,
+                     "Width of the image in pixels: the view's client, the record laid out 2 narrower")
+        ->check(CLI::Range(kMargin + 1, 16000));
     renderCommand->add_option("--dpi", render->dpi, "Screen resolution")->check(CLI::Range(1, 2400));
     renderCommand
         ->add_option("--scroll", render->scroll,

@@ -19,10 +19,10 @@ struct RenderRequest {
     std::string file;
     std::uint32_t record = 0;
     std::string out;
-    int width = 236; // the layout width; the view is 2 pixels wider
+    int width = 238; // the image's and the view's width; the record is laid out 2 narrower
     int dpi = 96;
     // Either shows the record in the content view on a screen of the view's
-    // size (width + 2 by height; unless given, the work area of a 320-pixel
+    // size (width by height; unless given, the work area of a 320-pixel
     // device at the dpi, 268 at 96), scrolled to content y; with link K
     // focused there, or without a scroll where the down key, pressed until
     // K has the focus, leaves the view. Without both, the whole height as

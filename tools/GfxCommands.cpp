@@ -12,6 +12,7 @@
 #include "platform/gfx/Png.h"
 #include "platform/gfx/ScaleForScreen.h"
 #include "platform/gfx/Screen.h"
+#include "platform/gfx/TextOut.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/kernel/Unicode.h"
 #include "store/AppInfo.h"
@@ -21,6 +22,8 @@
 #include "tools/StoreCommands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -86,13 +89,30 @@ json PictureJson(const std::string& file, std::uint32_t record, const std::strin
     return doc;
 }
 
+// The average advance of the printable ASCII characters at a 13-pixel em,
+// the measure the stand-ins were chosen by.
+double AverageAdvance13(plat::Hfont font) {
+    const plat::Hdc dc = plat::GetDC(plat::Hwnd());
+    const plat::Hgdiobj old = plat::SelectObject(dc, font);
+    std::u16string ascii;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        ascii.push_back(c);
+    plat::SIZE size{};
+    plat::GetTextExtentPoint32W(dc, ascii.data(), int(ascii.size()), &size);
+    plat::SelectObject(dc, old);
+    plat::ReleaseDC(plat::Hwnd(), dc);
+    return double(size.cx) / double(ascii.size());
+}
+
 json FontsJson(const std::string& dbFile, int& exitCode) {
     exitCode = kExitOk;
     InstallFontFiles(FontFiles::Add);
     json families = json::array();
     for (const std::u16string& family : plat::InstalledFontFamilies())
         families.push_back(plat::Utf16ToUtf8(family));
-    std::vector<std::u16string> faces = {u"Tahoma", u"System", u"HL Palm"};
+    // The program's own faces and the device's that the content names.
+    std::vector<std::u16string> faces = {u"HL Palm", u"Tahoma",          u"System",
+                                         u"Arial",   u"Times New Roman", u"Courier New"};
     if (!dbFile.empty()) {
         CPdbFile db;
         const int opened = db.Open(plat::Widen(dbFile));
@@ -114,18 +134,27 @@ json FontsJson(const std::string& dbFile, int& exitCode) {
             }
         }
     }
+    // Characters no stand-in has: Chinese, then Japanese kana.
+    static constexpr char16_t kFallbackSamples[] = {u'\u4E2D', u'\u3042'};
     json used = json::array();
     for (const std::u16string& face : faces) {
         plat::LOGFONTW lf;
+        lf.lfHeight = -13;
         plat::SetFaceName(lf, face);
         const plat::Hfont font = plat::CreateFontIndirectW(lf);
-        used.push_back(
-            {{"face", plat::Utf16ToUtf8(face)}, {"family", plat::Utf16ToUtf8(plat::FontFamilyUsed(font))}});
+        json fallback = json::object();
+        for (char16_t ch : kFallbackSamples)
+            fallback[plat::Utf16ToUtf8(std::u16string(1, ch))] =
+                plat::Utf16ToUtf8(plat::FontFamilyForCharacter(font, ch));
+        used.push_back({{"face", plat::Utf16ToUtf8(face)},
+                        {"family", plat::Utf16ToUtf8(plat::FontFamilyUsed(font))},
+                        {"averageAdvance13", font ? std::round(AverageAdvance13(font) * 100) / 100 : 0.0},
+                        {"fallback", fallback}});
         if (font)
             plat::DeleteObject(font);
     }
     InstallFontFiles(FontFiles::Remove);
-    return {{"families", families}, {"faces", used}};
+    return {{"families", families}, {"faces", used}, {"config", plat::ProgramFontConfig()}};
 }
 
 } // namespace
@@ -175,9 +204,16 @@ void AddGfxCommands(CLI::App& app, int& exitCode) {
         for (const auto& family : doc["families"])
             std::cout << family.get<std::string>() << "\n";
         std::cout << "\n";
-        for (const auto& face : doc["faces"])
+        for (const auto& face : doc["faces"]) {
             std::cout << face["face"].get<std::string>() << " -> " << face["family"].get<std::string>()
-                      << "\n";
+                      << " (average ASCII advance at 13 px: " << face["averageAdvance13"].get<double>()
+                      << ")";
+            for (const auto& [ch, family] : face["fallback"].items())
+                std::cout << ", " << ch << " -> " << family.get<std::string>();
+            std::cout << "\n";
+        }
+        const std::string config = doc["config"].get<std::string>();
+        std::cout << "\nstand-ins: " << (config.empty() ? "none found" : config) << "\n";
     });
 }
 

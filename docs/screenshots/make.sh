@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Writes the program's screenshots in this folder from the sample guide, at
-# 96 and 192 dpi, through the headless display: Home, the database menu, the
-# record list with an open chooser, the Index, Options, About, its legal
-# form, the delete confirmation (answered Cancel), the long entry at its top
-# and scrolled, a focused link and two nested cross-reference pop-ups. Run
-# after a build:
+# Writes the program's screenshots in this folder at 96 and 192 dpi, through
+# the headless display and the tests' fontconfig (the program's stand-in
+# faces on a fixed set of Debian's fonts, so they match on every machine):
+# from the sample guide Home, the database menu, the record list with an
+# open chooser, the Index, Options, About, its legal form, the delete
+# confirmation (answered Cancel), the long entry at its top and scrolled, a
+# focused link and two nested cross-reference pop-ups; from the polyglot
+# guide (long titles, five scripts) Home, the record list and an entry in
+# Chinese and Japanese; and every control kind of the gallery. Run after a
+# build:
 #   docs/screenshots/make.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-$here/../../build}"
+root="$here/../.."
+build="${1:-$root/build}"
 tool="$build/bin/quillora-tool"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
 export QUILLORA_MEDIA_DIRS="$home/media" QUILLORA_DISPLAY=headless
+export FONTCONFIG_FILE="$root/tests/support/fonts/fonts.conf" FONTCONFIG_PATH="$root/tests/support/fonts"
+mkdir -p "$home/polyglot/Kestrelon"
+"$build/bin/quillora-make" polyglot "$home/polyglot/Kestrelon/HL_Polyglot.PDB"
+"$tool" gallery --out "$here" >/dev/null
 for dpi in 96 192; do
     if [ "$dpi" = 96 ]; then export QUILLORA_SCREEN=240x320@96; else export QUILLORA_SCREEN=480x640@192; fi
     "$tool" shot --script - <<SCRIPT >/dev/null
@@ -78,4 +87,16 @@ SCRIPT
         printf 'shot %s\n' "$here/reading-link-$dpi.png"
         printf 'key Enter\nwait\nkey down\nwait\nkey Enter\nwait\nshot %s\n' "$here/reading-popups-$dpi.png"
     } | "$tool" shot --script - >/dev/null
+    QUILLORA_PROGRAM_FILES="$home/polyglot" "$tool" shot --script - <<SCRIPT >/dev/null
+wait
+shot $here/polyglot-home-$dpi.png
+choose Cafés & Crêpes
+wait
+choose Pâtisseries of the old town, a very long subcategory title that runs on
+wait
+shot $here/polyglot-list-$dpi.png
+SCRIPT
+    entry="$("$tool" tree "$home/polyglot/Kestrelon/HL_Polyglot.PDB" | sed -n 's/^ *\[\([0-9]*\)\] 北京烤鸭店 .*/\1/p')"
+    "$tool" render "$home/polyglot/Kestrelon/HL_Polyglot.PDB" "$entry" --dpi "$dpi" \
+        --width $((238 * dpi / 96)) --out "$here/polyglot-entry-$dpi.png" >/dev/null
 done

@@ -24,6 +24,15 @@ std::u16string FontFamilyUsed(Hfont font) {
     return object ? object->font.instance->Family() : std::u16string();
 }
 
+std::u16string FontFamilyForCharacter(Hfont font, char16_t ch) {
+    auto object = FindObject(font, ObjectKind::Font);
+    return object ? object->font.instance->FamilyFor(ch) : std::u16string();
+}
+
+std::string ProgramFontConfig() {
+    return FontEngine::Get().ProgramConfig();
+}
+
 std::u16string MatchFontFamily(const LOGFONTW& font) {
     FaceMatch match;
     return FontEngine::Get().Match(font, match) ? match.family : std::u16string();

@@ -1,7 +1,11 @@
 // Fonts: LOGFONTW descriptions realised through fontconfig (face matching,
 // application fonts) and FreeType (rasterising). The face is matched by
-// name, so "Tahoma", "System" or "HL Palm" find the best installed
-// substitute; FontFamilyUsed tells which family was taken.
+// name through the program's own fontconfig file (quillora-fonts.conf), so
+// "Tahoma", "System" or "HL Palm" find the installed stand-in; FontFamilyUsed
+// tells which family was taken. A stand-in for a face of other proportions
+// takes that face's cell: a height gives the em, ascent and descent the
+// device's face would. A character the face lacks is drawn from the first
+// face of fontconfig's fallback list for the request that has it.
 //
 // Heights follow the original platform: lfHeight < 0 is the character (em)
 // height, > 0 the cell height (ascent + descent), 0 a default of 16 pixels
@@ -28,6 +32,11 @@ inline Hfont CreateFontIndirectW(const LOGFONTW& font) {
 
 // The family name of the face the font uses, empty for a refused handle.
 std::u16string FontFamilyUsed(Hfont font);
+// The family that draws `ch` in this font: its own, or a fallback face's.
+std::u16string FontFamilyForCharacter(Hfont font, char16_t ch);
+// The program's fontconfig file as it was read (on its own, or included by
+// the running configuration); empty when none was found.
+std::string ProgramFontConfig();
 // The family a description would use, without making a font.
 std::u16string MatchFontFamily(const LOGFONTW& font);
 

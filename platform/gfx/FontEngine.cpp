@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include FT_LCD_FILTER_H
 #include FT_SYNTHESIS_H
@@ -11,6 +12,7 @@
 #include "platform/gfx/LogFont.h"
 #include "platform/gfx/Screen.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/Paths.h"
 #include "platform/kernel/Unicode.h"
 
 namespace plat::gfx {
@@ -21,7 +23,66 @@ int Round(double v) {
     return int(std::lround(v));
 }
 
+// The device's faces whose stand-ins are not metric-compatible, with the
+// published Windows ascent and descent of the face they replace. The
+// device's system face, and the fallback for its list face, is Tahoma.
+struct DeviceFace {
+    std::u16string_view name;
+    DeviceMetrics metrics;
+};
+constexpr DeviceMetrics kTahoma{2048, 2049, 423};
+constexpr DeviceFace kDeviceFaces[] = {{u"Tahoma", kTahoma}, {u"System", kTahoma}, {u"HL Palm", kTahoma}};
+
+std::optional<DeviceMetrics> DeviceMetricsFor(std::u16string_view requested, std::u16string_view matched) {
+    if (EqualsIgnoreCase(requested, matched))
+        return std::nullopt;
+    for (const DeviceFace& f : kDeviceFaces)
+        if (EqualsIgnoreCase(requested, f.name))
+            return f.metrics;
+    return std::nullopt;
+}
+
+constexpr const char* kProgramConfigName = "quillora-fonts.conf";
+
+// Where the program's fontconfig file is installed: the program's data
+// folder beside the executable, then every XDG data folder.
+std::vector<std::filesystem::path> ProgramConfigCandidates() {
+    std::vector<std::filesystem::path> out;
+    const std::filesystem::path exe = paths::ExecutableFolder();
+    if (!exe.empty())
+        out.push_back(exe.parent_path() / "share/quillora/fonts" / kProgramConfigName);
+    const char* env = std::getenv("XDG_DATA_DIRS");
+    const std::string dirs = env && *env ? env : "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        if (end > start && dirs[start] == '/')
+            out.push_back(std::filesystem::path(dirs.substr(start, end - start)) / "quillora/fonts" /
+                          kProgramConfigName);
+        start = end + 1;
+    }
+    return out;
+}
+
+// The program's file when the configuration has read it already, else empty.
+std::string AlreadyRead(FcConfig* config) {
+    FcStrList* files = FcConfigGetConfigFiles(config);
+    std::string found;
+    while (FcChar8* file = files ? FcStrListNext(files) : nullptr)
+        if (std::filesystem::path(reinterpret_cast<const char*>(file)).filename() == kProgramConfigName)
+            found = reinterpret_cast<const char*>(file);
+    if (files)
+        FcStrListDone(files);
+    return found;
+}
+
 } // namespace
+
+FallbackList::~FallbackList() {
+    for (FallbackFace& f : faces)
+        if (f.charset)
+            FcCharSetDestroy(f.charset);
+}
 
 int ResolveFontHeight(LONG lfHeight) {
     if (lfHeight != 0)
@@ -32,7 +93,7 @@ int ResolveFontHeight(LONG lfHeight) {
 FontInstance::FontInstance(FT_Face f, const FaceMatch& m, int lfHeight, bool lcdMode)
     : face(f), match(m), lcd(lcdMode) {
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    const double upem = face->units_per_EM ? face->units_per_EM : 2048;
+    double upem = face->units_per_EM ? face->units_per_EM : 2048;
     double winAscent = face->ascender;
     double winDescent = -face->descender;
     if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
@@ -43,7 +104,13 @@ FontInstance::FontInstance(FT_Face f, const FaceMatch& m, int lfHeight, bool lcd
         winAscent = upem * 0.8;
         winDescent = upem * 0.2;
     }
-    double em;
+    // A stand-in takes the cell of the face it replaces, so that a height
+    // gives the device's em, baseline and line.
+    if (match.device) {
+        upem = match.device->unitsPerEm;
+        winAscent = match.device->ascent;
+        winDescent = match.device->descent;
+    }
     if (lfHeight < 0) {
         em = -double(lfHeight);
         metrics.ascent = Round(winAscent * em / upem);
@@ -56,10 +123,22 @@ FontInstance::FontInstance(FT_Face f, const FaceMatch& m, int lfHeight, bool lcd
     }
     metrics.height = metrics.ascent + metrics.descent;
     metrics.internalLeading = std::max(0, metrics.height - Round(em));
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72);
-    const double scale = em / upem;
+    SetSize(em);
+}
+
+FontInstance::FontInstance(FT_Face f, const FaceMatch& m, double emPixels, bool lcdMode)
+    : face(f), match(m), lcd(lcdMode), em(emPixels), isFallback(true) {
+    SetSize(em);
+}
+
+void FontInstance::SetSize(double emPixels) {
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const double upem = face->units_per_EM ? face->units_per_EM : 2048;
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(emPixels * 64)), 72, 72);
+    const double scale = emPixels / upem;
     metrics.maxCharWidth = Round(face->max_advance_width * scale);
-    metrics.aveCharWidth = os2 && os2->xAvgCharWidth > 0 ? Round(os2->xAvgCharWidth * scale) : Round(em / 2);
+    metrics.aveCharWidth =
+        os2 && os2->xAvgCharWidth > 0 ? Round(os2->xAvgCharWidth * scale) : Round(emPixels / 2);
     metrics.underlineThickness = std::max(1, Round(face->underline_thickness * scale));
     metrics.underlineOffset =
         std::max(1, Round(-face->underline_position * scale - face->underline_thickness * scale / 2));
@@ -79,11 +158,54 @@ const GlyphBitmap& FontInstance::Load(char16_t ch) {
         page = std::make_unique<std::array<Slot, 256>>();
     Slot& slot = (*page)[ch & 0xFF];
     slot.loaded = true;
-    GlyphBitmap& g = slot.glyph;
     const FT_UInt index = FT_Get_Char_Index(face, ch);
+    if (index == 0) {
+        if (FontInstance* other = Fallback(ch)) {
+            slot.glyph = other->Glyph(ch);
+            return slot.glyph;
+        }
+    }
+    Render(index, slot.glyph);
+    return slot.glyph;
+}
+
+FontInstance* FontInstance::Fallback(char16_t ch) {
+    // A fallback looks no further; control characters and halves of
+    // surrogate pairs have no glyph anywhere.
+    if (isFallback || ch < 0x20 || (ch >= 0xD800 && ch <= 0xDFFF))
+        return nullptr;
+    FontEngine& engine = FontEngine::Get();
+    if (!fallbacks) {
+        fallbacks = engine.Fallbacks(match.request);
+        if (!fallbacks)
+            return nullptr;
+        fallbackInstances.resize(fallbacks->faces.size());
+    }
+    for (std::size_t i = 0; i < fallbacks->faces.size(); ++i) {
+        const FallbackFace& f = fallbacks->faces[i];
+        if (f.file == match.file && f.index == match.index)
+            continue;
+        if (!f.charset || !FcCharSetHasChar(f.charset, ch))
+            continue;
+        if (!fallbackInstances[i])
+            fallbackInstances[i] = engine.FallbackInstance(f, em, lcd);
+        if (fallbackInstances[i])
+            return fallbackInstances[i].get();
+    }
+    return nullptr;
+}
+
+std::u16string FontInstance::FamilyFor(char16_t ch) {
+    if (FT_Get_Char_Index(face, ch) != 0)
+        return match.family;
+    FontInstance* other = Fallback(ch);
+    return other ? other->Family() : match.family;
+}
+
+bool FontInstance::Render(FT_UInt index, GlyphBitmap& g) {
     const FT_Int32 flags = FT_LOAD_DEFAULT | (lcd ? FT_LOAD_TARGET_LCD : FT_LOAD_TARGET_LIGHT);
     if (FT_Load_Glyph(face, index, flags) != 0)
-        return g;
+        return false;
     FT_GlyphSlot glyph = face->glyph;
     if (match.embolden)
         FT_GlyphSlot_Embolden(glyph);
@@ -91,7 +213,7 @@ const GlyphBitmap& FontInstance::Load(char16_t ch) {
         FT_GlyphSlot_Oblique(glyph);
     g.advance = int((glyph->advance.x + 32) >> 6);
     if (FT_Render_Glyph(glyph, lcd ? FT_RENDER_MODE_LCD : FT_RENDER_MODE_NORMAL) != 0)
-        return g;
+        return false;
     const FT_Bitmap& bm = glyph->bitmap;
     int width = int(bm.width);
     switch (bm.pixel_mode) {
@@ -102,11 +224,11 @@ const GlyphBitmap& FontInstance::Load(char16_t ch) {
         width /= 3;
         break;
     default:
-        return g;
+        return false;
     }
     const int rows = int(bm.rows);
     if (width <= 0 || rows <= 0 || !bm.buffer)
-        return g;
+        return false;
     const int pitch = (width + 3) / 4 * 16;
     g.coverage.assign(std::size_t(pitch) * std::size_t(rows), 0);
     g.width = width;
@@ -139,7 +261,7 @@ const GlyphBitmap& FontInstance::Load(char16_t ch) {
             dst[3] = (b | gr | r) ? 255 : 0;
         }
     }
-    return g;
+    return true;
 }
 
 FontEngine& FontEngine::Get() {
@@ -153,11 +275,35 @@ FontEngine::FontEngine() {
         return;
     }
     FT_Library_SetLcdFilter(library, FT_LCD_FILTER_DEFAULT);
-    config = FcInitLoadConfigAndFonts();
+    config = FcInitLoadConfig();
+    if (!config)
+        return;
+    LoadProgramConfig();
+    FcConfigBuildFonts(config);
+}
+
+// The stand-ins for the device's faces. A configuration that includes the
+// file already (the tests') is left as it is.
+void FontEngine::LoadProgramConfig() {
+    programConfig = AlreadyRead(config);
+    if (!programConfig.empty())
+        return;
+    std::error_code ec;
+    for (const std::filesystem::path& candidate : ProgramConfigCandidates()) {
+        if (!std::filesystem::is_regular_file(candidate, ec))
+            continue;
+        if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(candidate.c_str()), FcFalse)) {
+            programConfig = candidate.string();
+            return;
+        }
+    }
 }
 
 FontEngine::~FontEngine() {
     instances.clear();
+    fallbackLists.clear();
+    for (auto& [key, pattern] : requests)
+        FcPatternDestroy(pattern);
     // Instances still alive (stock fonts) keep their faces; the library goes
     // with the process.
     if (config)
@@ -181,7 +327,12 @@ bool FontEngine::Match(const LOGFONTW& font, FaceMatch& out) {
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* matched = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
+    std::u16string requested = FaceName(font);
+    for (char16_t& c : requested)
+        c = FoldCase(c);
+    const std::string request =
+        Utf16ToUtf8(requested) + '/' + std::to_string(weight) + '/' + (font.lfItalic ? "i" : "r");
+    Remember(request, pattern);
     if (!matched)
         return false;
     FcChar8* file = nullptr;
@@ -201,13 +352,85 @@ bool FontEngine::Match(const LOGFONTW& font, FaceMatch& out) {
                          : std::u16string();
         out.embolden = bold && matchedWeight < FC_WEIGHT_DEMIBOLD;
         out.oblique = font.lfItalic && matchedSlant == FC_SLANT_ROMAN;
+        out.device = DeviceMetricsFor(FaceName(font), out.family);
+        out.request = request;
     }
     FcPatternDestroy(matched);
     return ok;
 }
 
+// Keeps the configured pattern of a request for its fallback list (the
+// first one seen; every later one is the same).
+void FontEngine::Remember(const std::string& request, FcPattern* pattern) {
+    auto [it, inserted] = requests.emplace(request, pattern);
+    if (!inserted)
+        FcPatternDestroy(pattern);
+}
+
+std::shared_ptr<const FallbackList> FontEngine::Fallbacks(const std::string& request) {
+    if (auto it = fallbackLists.find(request); it != fallbackLists.end())
+        return it->second;
+    auto found = requests.find(request);
+    if (!Ready() || found == requests.end())
+        return nullptr;
+    int wantWeight = FC_WEIGHT_REGULAR;
+    int wantSlant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(found->second, FC_WEIGHT, 0, &wantWeight);
+    FcPatternGetInteger(found->second, FC_SLANT, 0, &wantSlant);
+    auto list = std::make_shared<FallbackList>();
+    FcResult result = FcResultNoMatch;
+    // Trimmed: only faces that add characters to those before them.
+    if (FcFontSet* set = FcFontSort(config, found->second, FcTrue, nullptr, &result)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* file = nullptr;
+            FcCharSet* charset = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+                FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch)
+                continue;
+            FallbackFace face;
+            face.file = reinterpret_cast<const char*>(file);
+            FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &face.index);
+            int weight = FC_WEIGHT_REGULAR;
+            int slant = FC_SLANT_ROMAN;
+            FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+            face.embolden = wantWeight >= FC_WEIGHT_DEMIBOLD && weight < FC_WEIGHT_DEMIBOLD;
+            face.oblique = wantSlant != FC_SLANT_ROMAN && slant == FC_SLANT_ROMAN;
+            face.charset = FcCharSetCopy(charset);
+            list->faces.push_back(std::move(face));
+        }
+        FcFontSetDestroy(set);
+    }
+    fallbackLists[request] = list;
+    return list;
+}
+
+std::shared_ptr<FontInstance> FontEngine::FallbackInstance(const FallbackFace& f, double emPixels, bool lcd) {
+    const Key key{f.file, f.index, int(std::lround(emPixels * 64)), f.embolden, f.oblique, lcd, 0, true};
+    if (auto it = instances.find(key); it != instances.end())
+        if (auto live = it->second.lock())
+            return live;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, f.file.c_str(), f.index, &face) != 0)
+        return nullptr;
+    if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    FaceMatch match;
+    match.file = f.file;
+    match.index = f.index;
+    match.family = face->family_name ? Utf8ToUtf16Lenient(face->family_name) : std::u16string();
+    match.embolden = f.embolden;
+    match.oblique = f.oblique;
+    auto instance = std::make_shared<FontInstance>(face, match, emPixels, lcd);
+    instances[key] = instance;
+    return instance;
+}
+
 std::shared_ptr<FontInstance> FontEngine::Instance(const FaceMatch& match, int lfHeight, bool lcd) {
-    const Key key{match.file, match.index, lfHeight, match.embolden, match.oblique, lcd};
+    const int device = match.device ? match.device->ascent * 65536 + match.device->descent : 0;
+    const Key key{match.file, match.index, lfHeight, match.embolden, match.oblique, lcd, device, false};
     auto it = instances.find(key);
     if (it != instances.end()) {
         if (auto live = it->second.lock())
@@ -241,6 +464,7 @@ int FontEngine::AddFile(const std::string& path) {
     if (faces <= 0 || !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
         return 0;
     appFiles.push_back(path);
+    fallbackLists.clear();
     return faces;
 }
 
@@ -253,6 +477,7 @@ bool FontEngine::RemoveFile(const std::string& path) {
     FcConfigAppFontClear(config);
     for (const std::string& file : appFiles)
         FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+    fallbackLists.clear();
     return true;
 }
 

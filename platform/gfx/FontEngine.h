@@ -1,7 +1,9 @@
 // Inside the graphics layer: faces found through fontconfig, sized and
 // rasterised with FreeType. A FontInstance is one face at one size in one
 // rendering mode; every font object of that kind shares it and its glyph
-// cache. User-interface thread only.
+// cache. A character the face lacks is taken from the first face of
+// fontconfig's sorted fallback list for the same request that has it, at
+// the same em size and on the same baseline. User-interface thread only.
 #pragma once
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <ft2build.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -47,17 +50,46 @@ struct FontMetrics {
     int strikeOffset = 0; // rows above the baseline where the strike-out starts
 };
 
+// A device face's Windows ascent and descent in its own units: what a cell
+// height (a positive lfHeight) is divided by when a stand-in draws for it.
+struct DeviceMetrics {
+    int unitsPerEm = 2048;
+    int ascent = 0;
+    int descent = 0;
+};
+
+// The faces fontconfig ranks after the chosen one for a request, each with
+// the characters it covers; made when a character is first missing.
+struct FallbackFace {
+    std::string file;
+    int index = 0;
+    bool embolden = false;
+    bool oblique = false;
+    FcCharSet* charset = nullptr; // a reference of our own
+};
+struct FallbackList {
+    ~FallbackList();
+    std::vector<FallbackFace> faces;
+};
+
 struct FaceMatch {
     std::string file;
     int index = 0;
     std::u16string family;
     bool embolden = false;
     bool oblique = false;
+    // Set when the face stands in for a device face of other proportions.
+    std::optional<DeviceMetrics> device;
+    std::string request; // the request's key in the fallback cache
 };
+
+class FontEngine;
 
 class FontInstance {
 public:
     FontInstance(FT_Face face, const FaceMatch& match, int lfHeight, bool lcd);
+    // A fallback face at a given em size in pixels (the primary's).
+    FontInstance(FT_Face face, const FaceMatch& match, double emPixels, bool lcd);
     ~FontInstance();
     FontInstance(const FontInstance&) = delete;
     FontInstance& operator=(const FontInstance&) = delete;
@@ -73,6 +105,9 @@ public:
     }
     const FontMetrics& Metrics() const { return metrics; }
     const std::u16string& Family() const { return match.family; }
+    double EmPixels() const { return em; }
+    // The family that draws `ch`: this one, or the fallback face that has it.
+    std::u16string FamilyFor(char16_t ch);
 
 private:
     struct Slot {
@@ -80,12 +115,20 @@ private:
         GlyphBitmap glyph;
     };
     const GlyphBitmap& Load(char16_t ch);
+    void SetSize(double emPixels);
+    bool Render(FT_UInt index, GlyphBitmap& g);
+    // The fallback instance that has `ch`, or null.
+    FontInstance* Fallback(char16_t ch);
 
     FT_Face face;
     FaceMatch match;
     bool lcd;
+    double em = 0;
     FontMetrics metrics;
     std::array<std::unique_ptr<std::array<Slot, 256>>, 256> pages;
+    bool isFallback = false;
+    std::shared_ptr<const FallbackList> fallbacks; // null until a character is missing
+    std::vector<std::shared_ptr<FontInstance>> fallbackInstances;
 };
 
 class FontEngine {
@@ -96,6 +139,10 @@ public:
     bool Ready() const { return config && library; }
     bool Match(const LOGFONTW& font, FaceMatch& out);
     std::shared_ptr<FontInstance> Instance(const FaceMatch& match, int lfHeight, bool lcd);
+    std::shared_ptr<FontInstance> FallbackInstance(const FallbackFace& face, double emPixels, bool lcd);
+    std::shared_ptr<const FallbackList> Fallbacks(const std::string& request);
+    // The program's own fontconfig file, when one was found and read.
+    const std::string& ProgramConfig() const { return programConfig; }
     int AddFile(const std::string& path);
     bool RemoveFile(const std::string& path);
     struct Family {
@@ -106,11 +153,20 @@ public:
 
 private:
     FontEngine();
+    void LoadProgramConfig();
+    void Remember(const std::string& request, FcPattern* pattern);
+
     FcConfig* config = nullptr;
     FT_Library library = nullptr;
+    std::string programConfig;
     std::vector<std::string> appFiles;
-    using Key = std::tuple<std::string, int, int, bool, bool, bool>;
+    // file, face index, height (lfHeight, or em in 1/64 px for fallbacks),
+    // embolden, oblique, lcd, device metrics, fallback
+    using Key = std::tuple<std::string, int, int, bool, bool, bool, int, bool>;
     std::map<Key, std::weak_ptr<FontInstance>> instances;
+    // Per request: the configured pattern, and its sorted list once made.
+    std::map<std::string, FcPattern*> requests;
+    std::map<std::string, std::shared_ptr<const FallbackList>> fallbackLists;
 };
 
 // Which code blends glyphs onto 32-bit targets: the widest the processor

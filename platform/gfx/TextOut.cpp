@@ -508,6 +508,27 @@ int DrawTextW(Hdc dc, const char16_t* text, int count, RECT* rect, UINT format) 
 
     const FontMetrics& m = font->Metrics();
     const int lineHeight = m.height;
+    const int boxHeight = rect->bottom - rect->top;
+    const bool ellipsis = (format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT);
+    // With wrapping, only the lines that fit the height are shown; the last
+    // of them says that more follows.
+    bool cutAfterLast = false;
+    if (ellipsis && wrap && lines.size() > 1) {
+        const std::size_t fit = std::max<std::size_t>(1, std::size_t(std::max(0, boxHeight / lineHeight)));
+        if (fit < lines.size()) {
+            lines.resize(fit);
+            cutAfterLast = true;
+            // The last line shown takes in the rest of its paragraph, so that
+            // the ellipsis comes after as much of it as fits.
+            Line& last = lines.back();
+            int end = last.start;
+            while (end < n && shown[std::size_t(end)] != u'\n')
+                ++end;
+            if (end > last.start && shown[std::size_t(end - 1)] == u'\r')
+                --end;
+            last.end = end;
+        }
+    }
     const int total = lineHeight * int(lines.size());
     if (format & DT_CALCRECT) {
         std::int64_t widest = 0;
@@ -524,19 +545,40 @@ int DrawTextW(Hdc dc, const char16_t* text, int count, RECT* rect, UINT format) 
         else if (format & DT_BOTTOM)
             y = rect->bottom - lineHeight;
     }
+    if (lines.size() == 1 && lineHeight > boxHeight && boxHeight > 0)
+        y = std::max(rect->top - m.internalLeading, rect->bottom - lineHeight);
     RECT limit = *rect;
     OffsetRect(&limit, data->origin.x, data->origin.y);
     const RECT* clip = (format & DT_NOCLIP) ? nullptr : &limit;
     const std::uint32_t rgb = ColorToPixel(data->textColor);
     const PixelView view = data->Target();
-    for (const Line& l : lines) {
-        const std::int64_t w = width(l.start, l.end);
+    const char16_t kEllipsis = 0x2026;
+    const int ellipsisWidth = font->Glyph(kEllipsis).advance;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        Line l = lines[n];
+        // Alignment and the ellipsis look at the line without its ending spaces.
+        while (l.end > l.start && shown[std::size_t(l.end - 1)] == u' ')
+            --l.end;
+        std::u16string run(shown.data() + l.start, shown.data() + l.end);
+        std::int64_t w = width(l.start, l.end);
+        const bool cut = ellipsis && (w > maxWidth || (cutAfterLast && n + 1 == lines.size()));
+        if (cut) {
+            int keep = l.end;
+            while (keep > l.start && width(l.start, keep) + ellipsisWidth > maxWidth)
+                --keep;
+            while (keep > l.start && shown[std::size_t(keep - 1)] == u' ')
+                --keep;
+            run.assign(shown.data() + l.start, shown.data() + keep);
+            run.push_back(kEllipsis);
+            l.end = keep;
+            w = width(l.start, keep) + ellipsisWidth;
+        }
         std::int64_t x = rect->left;
         if (format & DT_CENTER)
             x = rect->left + (maxWidth - w) / 2;
         else if (format & DT_RIGHT)
             x = rect->right - w;
-        DrawRun(*data, *font, Clamp32(x), y, shown.data() + l.start, l.end - l.start, clip);
+        DrawRun(*data, *font, Clamp32(x), y, run.data(), int(run.size()), clip);
         for (int i = l.start; i < l.end; ++i) {
             if (!marked[std::size_t(i)])
                 continue;

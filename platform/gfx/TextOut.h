@@ -28,8 +28,16 @@ BOOL GetTextMetricsW(Hdc dc, TEXTMETRICW* metrics);
 // (lines break at spaces to fit the width; a longer word overflows), "\n"
 // and "\r\n" line breaks, '&' prefixes ("&x" underlines x, "&&" is '&')
 // unless DT_NOPREFIX, DT_NOCLIP, DT_CALCRECT (sets rect's right and bottom,
-// draws nothing). `count` -1 means up to the terminating zero. Returns the
+// draws nothing), DT_END_ELLIPSIS (a line wider than the rectangle ends
+// with "\u2026" after the last whole character that fits with it; with
+// DT_WORDBREAK, the last line that fits the height ends so when text
+// follows). `count` -1 means up to the terminating zero. Returns the
 // height of the text, 0 on failure.
+//
+// A single line taller than its rectangle rises into its internal leading
+// (the room above the capitals) until its descent fits, so that a label
+// box shorter than the font's cell still shows whole letters. Alignment
+// ignores the spaces that end a line.
 int DrawTextW(Hdc dc, const char16_t* text, int count, RECT* rect, UINT format);
 
 } // namespace plat

@@ -120,17 +120,33 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
+char16_t AnsiToUtf16(unsigned char b) {
+    if (b >= 0x80 && b <= 0x9F && kCp1252High[b - 0x80] != 0)
+        return kCp1252High[b - 0x80];
+    return char16_t(b);
+}
+
 std::u16string AnsiToUtf16(std::string_view ansi) {
     std::u16string out;
     out.reserve(ansi.size());
-    for (char ch : ansi) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b <= 0x9F && kCp1252High[b - 0x80] != 0)
-            out.push_back(kCp1252High[b - 0x80]);
-        else
-            out.push_back(char16_t(b));
-    }
+    for (char ch : ansi)
+        out.push_back(AnsiToUtf16(static_cast<unsigned char>(ch)));
     return out;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp;
+        if (!DecodeOne(bytes, i, cp))
+            return false;
+    }
+    return true;
+}
+
+std::u16string DatabaseText(std::string_view bytes) {
+    if (auto text = Utf8ToUtf16Strict(bytes))
+        return *std::move(text);
+    return AnsiToUtf16(bytes);
 }
 
 std::string Utf16ToAnsi(std::u16string_view utf16) {

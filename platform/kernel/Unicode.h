@@ -26,7 +26,14 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // Windows-1252 to UTF-16 and back; the five unassigned bytes map to the
 // C1 controls of the same value; characters the code page lacks become '?'.
 std::u16string AnsiToUtf16(std::string_view ansi);
+char16_t AnsiToUtf16(unsigned char byte);
 std::string Utf16ToAnsi(std::u16string_view utf16);
+
+// Text from a database, read by one rule wherever it is shown or handed on
+// (titles, entry text, link addresses): bytes that are valid UTF-8 as a
+// whole are UTF-8, any others are in the device's code page.
+bool IsValidUtf8(std::string_view bytes);
+std::u16string DatabaseText(std::string_view bytes);
 
 // Case-insensitive comparison of UTF-16 text, folding ASCII and Latin-1
 // letters (what file names and list entries need).

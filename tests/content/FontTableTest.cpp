@@ -192,7 +192,7 @@ TEST(FontTable, ListAndLabelDescriptions) {
     EXPECT_EQ(label.lfWeight, 700);
     EXPECT_EQ(label.lfUnderline, 1);
     EXPECT_EQ(label.lfQuality, 5);
-    EXPECT_EQ(FontFamilyUsed(CreateFontIndirectW(list)), u"DejaVu Sans");
+    EXPECT_EQ(FontFamilyUsed(CreateFontIndirectW(list)), u"Liberation Sans");
 }
 
 TEST(FontTable, FontFilesFolderIsAddedAndRemoved) {

@@ -113,6 +113,30 @@ TEST(WrappableBoxTest, AlignmentOffsetsAndWidths) {
     }
 }
 
+// "a b c" in a flow 50 wide: line 1 is "a b " (50 with its ending space),
+// placed by its 45 visible pixels; the sizes still count the space.
+TEST(WrappableBoxTest, AlignmentLeavesOutTheSpacesThatEndALine) {
+    const struct {
+        int align;
+        int firstX, secondX;
+    } cases[] = {{WrappableBox::Left, 0, 0}, {WrappableBox::Center, 2, 15}, {WrappableBox::Right, 5, 30}};
+    for (const auto& c : cases) {
+        std::unique_ptr<WrappableBox> flow(new WrappableBox(c.align, 0));
+        for (int w : {20, 5, 20, 5, 20}) {
+            auto* block = new Block(w, 10, w == 5);
+            block->blank = w == 5;
+            flow->AddChild(block);
+        }
+        flow->Layout(50);
+        EXPECT_EQ(Widths(*flow), (std::vector<int>{50, 20}));
+        plat::RECT first, last;
+        ASSERT_TRUE(flow->GetGlyphRect(flow->children[0], 0, 0, first));
+        ASSERT_TRUE(flow->GetGlyphRect(flow->children[4], 0, 0, last));
+        EXPECT_EQ(first.left, c.firstX) << c.align;
+        EXPECT_EQ(last.left, c.secondX) << c.align;
+    }
+}
+
 TEST(WrappableBoxTest, EmptyAndZeroSizedFlows) {
     WrappableBox empty(0, 0);
     empty.Layout(100);

@@ -42,12 +42,14 @@ public:
             drawnAt.push_back({x, y});
     }
     plat::SIZE GetSize() override { return {width, height}; }
+    bool Blank() const override { return blank; }
     Glyph* HitTest(int x, int y, plat::POINT pt) override {
         const plat::RECT box{x, y, x + width, y + height};
         return plat::PtInRect(&box, pt) ? this : nullptr;
     }
 
     int width, height;
+    bool blank = false; // stands for a space
     std::vector<plat::POINT> drawnAt;
 };
 

@@ -104,6 +104,12 @@ TEST(LinkTest, WebAndEmailAddressesAreConfirmedThenPrefixedWhenTheyHaveNoScheme)
          u"Would you like to send an email to:\n'a@b.example?attach=/home/u/.ssh/id_rsa'",
          {"mailto:a@b.example"}},
         {false, u"-oProxyCommand=x", u"Would you like to send an email to:\n'-oProxyCommand=x'", {}},
+        // What the user agreed to is what the opener gets, in UTF-8.
+        {true, u"caf\u00e9.example", u"Go OnLine to:\ncaf\u00e9.example", {"http://caf\xC3\xA9.example"}},
+        {false,
+         u"j\u00fcrgen@example.org",
+         u"Would you like to send an email to:\n'j\u00fcrgen@example.org'",
+         {"mailto:j\xC3\xBCrgen@example.org"}},
     };
     for (const Case& c : cases) {
         RecordingHandler handler;

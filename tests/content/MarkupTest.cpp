@@ -202,17 +202,29 @@ TEST_F(MarkupTest, SecondLinkElementTakesOverTheParagraph) {
     EXPECT_EQ(e.model.Links()[1]->GetGlyph(2), nullptr);
 }
 
-TEST_F(MarkupTest, LinkTextsUseTheDeviceCodePageAndSkipLeadingLineBreaks) {
+// A link's address is read as the text it shows: UTF-8 when it is valid
+// UTF-8, else in the device's code page.
+TEST_F(MarkupTest, LinkTextsReadAsTheirTextAndSkipLeadingLineBreaks) {
+    e.Build(3,
+            Entry({Paragraph().Web("caf\xC3\xA9.example"), Paragraph().Email("j\xC3\xBCrgen@example.org")}));
+    ASSERT_EQ(e.model.Links().size(), 2u);
+    EXPECT_EQ(dynamic_cast<Glyph::URLLink&>(*e.model.Links()[0]).address, u"caf\u00e9.example");
+    EXPECT_EQ(TextOf(FlowAt(e.model, 0, 0)), u"caf\u00e9.example");
+    EXPECT_EQ(dynamic_cast<Glyph::EmailLink&>(*e.model.Links()[1]).address, u"j\u00fcrgen@example.org");
+
     Bytes markup = {0x16, 0x80, 0x0A, 0x0A, 'c', 'a', 'f', 0xE9, '.', 'x', 0x00};
     e.Build(3, Entry(1, markup));
     ASSERT_EQ(e.model.Links().size(), 1u);
     EXPECT_EQ(dynamic_cast<Glyph::URLLink&>(*e.model.Links()[0]).address, u"caf\u00e9.x");
+    EXPECT_EQ(TextOf(FlowAt(e.model, 2, 0)), u"caf\u00e9.x");
     // The empty first line gets a linked space.
     ASSERT_EQ(Rows(e.model).size(), 3u);
     EXPECT_EQ(e.model.Links()[0]->GetGlyph(0), FlowAt(e.model, 0, 0)->children[0]);
 }
 
-TEST_F(MarkupTest, CharactersFromUtf8) {
+// A body that is valid UTF-8 is UTF-8; any other is read in the device's
+// code page, byte by byte.
+TEST_F(MarkupTest, CharactersFromUtf8OrTheDeviceCodePage) {
     struct Case {
         std::string body;
         std::u16string text;
@@ -224,15 +236,16 @@ TEST_F(MarkupTest, CharactersFromUtf8) {
         {"\xF0\x9F\x98\x80!", u"\ufffd!"}, // outside the BMP: one unit
         {"\x80"
          "a",
-         u"\ufffda"},                              // orphan continuation
-        {"\xC0\xAF", u"\ufffd"},                   // overlong
-        {"\xED\xA0\x80", u"\ufffd"},               // surrogate
-        {"\xF8\x88\x80\x80\x80z", u"\ufffdz"},     // five-byte form
-        {"\xFC\x84\x80\x80\x80\x80z", u"\ufffdz"}, // six-byte form
+         u"\u20aca"},                                                            // orphan continuation
+        {"\xC0\xAF", u"\u00c0\u00af"},                                           // overlong
+        {"\xED\xA0\x80", u"\u00ed\u00a0\u20ac"},                                 // surrogate
+        {"\xF8\x88\x80\x80\x80z", u"\u00f8\u02c6\u20ac\u20ac\u20acz"},           // five-byte form
+        {"\xFC\x84\x80\x80\x80\x80z", u"\u00fc\u201e\u20ac\u20ac\u20ac\u20acz"}, // six-byte form
         {"\xC3"
          "A",
-         u"\ufffdA"},            // cut short: the next character survives
-        {"\xE2\x82", u"\ufffd"}, // cut by the terminator
+         u"\u00c3A"},                                    // cut short
+        {"\xE2\x82", u"\u00e2\u201a"},                   // cut by the terminator
+        {"Caf\xE9 M\xFCller", u"Caf\u00e9 M\u00fcller"}, // Windows-1252
     };
     for (const Case& c : cases) {
         e.Build(3, Entry({Paragraph().Text(c.body)}));

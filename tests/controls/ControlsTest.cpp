@@ -362,6 +362,34 @@ TEST_F(ProgramControlsTest, LabelsFitTheirText) {
     }
 }
 
+// The fitted width never passes the label's box; a move from outside
+// changes the box by as much as it changes the width, and the label fits
+// its text again within it.
+TEST_F(ProgramControlsTest, LabelsFitTheirTextWithinTheirBox) {
+    const Hwnd dialog = TopLevel(0, 0, 240, 320, {}, WS_VISIBLE);
+    CHLStatic label;
+    label.Create(dialog, RECT{10, 10, 110, 30}, u"Short", WS_CHILD | WS_VISIBLE, 1010);
+    label.SetLabelFont(CHLStatic::Weight::Bold, 13, CHLStatic::Underlined::No, RGB(0, 0, 0));
+    auto width = [&] {
+        RECT r;
+        GetWindowRect(label.m_hWnd, &r);
+        return int(r.right - r.left);
+    };
+    const int shortWidth = width();
+    EXPECT_LT(shortWidth, 100);
+    label.SetText(u"A label much longer than the box it was given in its template");
+    EXPECT_EQ(width(), 100);
+    MoveWindow(label.m_hWnd, 10, 10, 80, 20, TRUE); // a layout narrows it by 20
+    EXPECT_EQ(width(), 80);
+    label.SetText(u"Short");
+    EXPECT_EQ(width(), shortWidth);
+    MoveWindow(label.m_hWnd, 10, 10, shortWidth + 60, 20, TRUE); // widened by 60: the box is 140
+    EXPECT_EQ(width(), shortWidth);
+    label.SetText(u"A label much longer than the box it was given in its template");
+    EXPECT_EQ(width(), 140);
+    DestroyWindow(label.m_hWnd);
+}
+
 class BitmapCtrlTest : public ProgramControlsTest {
 protected:
     // Red picture of w x h in a control of cw x ch at the screen's top-left.

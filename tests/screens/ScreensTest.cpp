@@ -2,6 +2,9 @@
 // program: paging, titles, the three chooser levels, back requests and the
 // ways the cover is dismissed.
 #include "platform/backends/HeadlessDisplay.h"
+#include "platform/gfx/Dc.h"
+#include "platform/gfx/Surface.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/ui/chrome/ChangeNotify.h"
 #include "platform/ui/chrome/Shell.h"
 #include "screens/CoverDlg.h"
@@ -10,6 +13,8 @@
 #include "screens/RecordListDlg.h"
 #include "tests/app/ProgramFixture.h"
 #include "tests/screens/ScreenFixtures.h"
+
+#include <fstream>
 
 using namespace plat;
 using authoring::kNone;
@@ -288,4 +293,79 @@ TEST_F(ScreensTest, CoverTakesTheActivationBack) {
     SetActiveWindow(App().home->m_hWnd);
     Pump();
     EXPECT_EQ(GetActiveWindow(), cover->m_hWnd);
+}
+
+namespace {
+
+// Pixels inked in colour (an LCD fringe) and in grey within a window.
+struct Inks {
+    int coloured = 0, grey = 0;
+};
+Inks InksOf(Hwnd window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    Inks inks;
+    const Surface& screen = ui::ScreenSurface();
+    for (int y = std::max(0, int(r.top)); y < std::min(int(r.bottom), screen.Height()); ++y)
+        for (int x = std::max(0, int(r.left)); x < std::min(int(r.right), screen.Width()); ++x) {
+            const std::uint32_t p = screen.Pixel(x, y);
+            const int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+            if (red == 255 && green == 255 && blue == 255)
+                continue;
+            (red == green && green == blue ? inks.grey : inks.coloured) += 1;
+        }
+    return inks;
+}
+
+BYTE QualityOf(Hfont font) {
+    LOGFONTW lf;
+    return GetObjectW(font, sizeof lf, &lf) ? lf.lfQuality : BYTE(0xFF);
+}
+
+} // namespace
+
+// The qualities the fonts are made with: labels and chooser captions always
+// ClearType, lists only with "UseClearType"; each control draws in the one
+// it is given.
+class QualityTest : public ScreensTest {
+protected:
+    void Check(bool clearType) {
+        std::filesystem::create_directories(dir.path() / "config/quillora");
+        std::ofstream(dir.path() / "config/quillora/registry.reg")
+            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Harborlane\\Quillora]\n\"UseClearType\"=dword:"
+               "0000000"
+            << (clearType ? 1 : 0) << "\n";
+        Install(Subjects(3), "HL_Subjects.PDB");
+        Start();
+        CHomeDlg& home = *App().home;
+        EXPECT_EQ(QualityOf(home.prompt.GetFont()), CLEARTYPE_QUALITY);
+        const Hfont listFont(std::uint32_t(SendMessageW(home.subjectList.m_hWnd, WM_GETFONT, 0, 0)));
+        EXPECT_EQ(listFont, App().listFont);
+        EXPECT_EQ(QualityOf(listFont), clearType ? CLEARTYPE_QUALITY : DEFAULT_QUALITY);
+        LVITEMW none; // no row lit: the highlight is not ink
+        none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        none.state = 0;
+        SendMessageW(home.subjectList.m_hWnd, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&none));
+        Pump();
+        const Inks prompt = InksOf(home.prompt.m_hWnd);
+        const Inks rows = InksOf(home.subjectList.m_hWnd);
+        EXPECT_GT(prompt.coloured, prompt.grey);
+        if (clearType)
+            EXPECT_GT(rows.coloured, rows.grey / 2);
+        else
+            EXPECT_EQ(rows.coloured, 0);
+
+        CMainDlg& list = ListOn(0);
+        EXPECT_EQ(QualityOf(list.level1.caption.GetFont()), CLEARTYPE_QUALITY);
+        Pump();
+        EXPECT_GT(InksOf(list.level1.caption.m_hWnd).coloured, 0);
+    }
+};
+
+TEST_F(QualityTest, WithoutClearTypeListsAreGreyLabelsClearType) {
+    Check(false);
+}
+
+TEST_F(QualityTest, WithClearTypeEverythingIsClearType) {
+    Check(true);
 }

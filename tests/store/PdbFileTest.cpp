@@ -198,14 +198,15 @@ TEST(PdbFileText, StringsAreBoundedAndLimitedToTheFixedBuffer) {
     EXPECT_EQ(std::u16string(info.GetGroupLabel()), u"Harbour");
     EXPECT_EQ(std::u16string(db.GetName()), u"HL_Name");
 
-    // Invalid UTF-8 is empty; a name filling its field is cut at the field.
+    // Bytes that are not UTF-8 are read in the device's code page; a name
+    // filling its field is cut at the field.
     std::fill(bytes.begin(), bytes.begin() + 32, std::uint8_t('N'));
     const std::string caf = "caf";
     const auto at = std::search(bytes.begin(), bytes.end(), caf.begin(), caf.end());
     ASSERT_NE(at, bytes.end());
     at[3] = 0xFF;
     ASSERT_EQ(db.Open(Write(dir, "HL_t.PDB", bytes)), CPdbFile::Ok);
-    EXPECT_EQ(std::u16string(db.GetAppInfo()->GetAboutText()), u"");
+    EXPECT_EQ(std::u16string(db.GetAppInfo()->GetAboutText()), u"caf\u00FF\u00A9 \u00E2\u201A\u00AC");
     EXPECT_EQ(std::u16string(db.GetName()), std::u16string(32, u'N'));
 }
 

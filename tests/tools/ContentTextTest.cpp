@@ -6,9 +6,13 @@
 #include "platform/gfx/Png.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/fonts/TestFonts.h"
+#include "tools/Commands.h"
 #include "tools/ContentCommands.h"
 
+#include <CLI/CLI.hpp>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -110,6 +114,65 @@ TEST(ContentRenderTest, TheViewAtAScrollAndAFocusOrTheWholeHeight) {
     EXPECT_EQ(doc["error"], "Link 0 does not show at scroll 0");
     request.focus = 1;
     EXPECT_EQ(tools::ContentRenderJson(request, exitCode)["error"], "No link 1");
+}
+
+// The width asked for is the width written, whether the record is narrower
+// than the view or has a line that overflows it.
+TEST(RenderJsonTest, WritesAnImageOfTheWidthAskedFor) {
+    testing_support::UseTestFonts();
+    testing_support::TempDir dir;
+    authoring::ContentBuilder builder("HL_Render");
+    const std::uint16_t category = builder.AddCategory(authoring::kNone, "Museums");
+    const Bytes markup = {0x80, 'M', 'u', 's', 'e', 'u', 'm', 0x00};
+    const std::uint16_t entry = builder.AddEntry(category, "Harbour Cafe", 1, markup);
+    const std::string path = (dir.path() / "HL_Render.PDB").string();
+    ASSERT_TRUE(builder.Build().WriteTo(path));
+    for (int width : {236, 40, 9}) {
+        const std::string out = (dir.path() / ("r" + std::to_string(width) + ".png")).string();
+        int exitCode = -1;
+        tools::RenderRequest request;
+        request.file = path;
+        request.record = entry;
+        request.width = width;
+        request.out = out;
+        const nlohmann::json doc = tools::ContentRenderJson(request, exitCode);
+        EXPECT_EQ(exitCode, 0) << doc.dump();
+        EXPECT_EQ(doc["width"], width);
+        // The PNG's own header: the width is the big-endian word at 16.
+        std::ifstream png(out, std::ios::binary);
+        unsigned char header[24] = {};
+        png.read(reinterpret_cast<char*>(header), sizeof header);
+        EXPECT_EQ((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19], width);
+    }
+}
+
+// `fonts`: for each face the program asks for, the face it gets, its
+// average advance and the face that draws Chinese and Japanese.
+TEST(FontsCommandTest, ListsTheStandInOfEveryDeviceFace) {
+    testing_support::UseTestFonts();
+    CLI::App app;
+    int exitCode = -1;
+    tools::AddGfxCommands(app, exitCode);
+    const char* argv[] = {"quillora-tool", "fonts", "--json"};
+    testing::internal::CaptureStdout();
+    app.parse(3, argv);
+    const nlohmann::json doc = nlohmann::json::parse(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(exitCode, 0);
+    std::map<std::string, nlohmann::json> faces;
+    for (const nlohmann::json& f : doc["faces"])
+        faces[f["face"].get<std::string>()] = f;
+    const std::pair<const char*, const char*> expected[] = {
+        {"HL Palm", "Liberation Sans"},     {"Tahoma", "Liberation Sans"},
+        {"System", "Liberation Sans"},      {"Arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"}, {"Times New Roman", "Liberation Serif"}};
+    for (const auto& [face, family] : expected) {
+        ASSERT_TRUE(faces.count(face)) << face;
+        EXPECT_EQ(faces[face]["family"], family) << face;
+        EXPECT_EQ(faces[face]["fallback"]["\xE4\xB8\xAD"], "Droid Sans Fallback") << face;
+    }
+    EXPECT_NEAR(faces["Tahoma"]["averageAdvance13"].get<double>(), 6.88, 0.01);
+    EXPECT_EQ(faces["Courier New"]["averageAdvance13"].get<double>(), 8.0);
+    EXPECT_NE(doc["config"].get<std::string>().find("quillora-fonts.conf"), std::string::npos);
 }
 
 } // namespace

@@ -274,13 +274,15 @@ void PaintSingle(Hwnd hwnd, EditState& state, Hdc dc, const RECT& client) {
     }
 }
 
-void PaintMulti(Hwnd hwnd, EditState& state, Hdc dc, const RECT& client) {
+void PaintMulti(Hwnd hwnd, EditState& state, Hdc dc) {
     const std::u16string text = TextOf(hwnd);
     const int h = controls::LineHeight(state.font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, IsWindowEnabled(hwnd) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
+    // Whole lines only, as the scroll bar counts them.
+    const std::size_t end = std::size_t(std::max(0, state.topLine) + VisibleLines(hwnd, state));
     int y = Margin();
-    for (std::size_t i = std::size_t(std::max(0, state.topLine)); i < state.lines.size() && y < client.bottom;
+    for (std::size_t i = std::size_t(std::max(0, state.topLine)); i < state.lines.size() && i < end;
          ++i, y += h) {
         const Line& l = state.lines[i];
         if (l.start + l.length <= text.size())
@@ -297,7 +299,7 @@ void Paint(Hwnd hwnd, EditState& state) {
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
     paint.UseFont(state.font);
     if (StyleOf(hwnd) & ES_MULTILINE)
-        PaintMulti(hwnd, state, dc, client);
+        PaintMulti(hwnd, state, dc);
     else
         PaintSingle(hwnd, state, dc, client);
 }

@@ -19,6 +19,7 @@ struct ListBoxState {
     std::vector<std::u16string> items;
     int selected = -1;
     int top = 0;
+    bool fitting = false; // inside FitWholeRows' own resize
 };
 
 controls::StateMap<ListBoxState>& States() {
@@ -36,6 +37,48 @@ int VisibleRows(Hwnd hwnd, const ListBoxState& state) {
     return std::max(1, int(client.bottom) / RowHeight(state));
 }
 
+int MaxTop(Hwnd hwnd, const ListBoxState& state) {
+    return std::max(0, int(state.items.size()) - VisibleRows(hwnd, state));
+}
+
+// The scroll bar is there exactly while the items overflow the rows.
+void UpdateScrollBar(Hwnd hwnd, ListBoxState& state) {
+    const DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
+    const bool need = int(state.items.size()) > VisibleRows(hwnd, state);
+    if (need != bool(style & WS_VSCROLL))
+        SetWindowLongW(hwnd, GWL_STYLE, LONG_PTR(need ? (style | WS_VSCROLL) : (style & ~WS_VSCROLL)));
+    state.top = std::clamp(state.top, 0, MaxTop(hwnd, state));
+    if (need) {
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        si.nMin = 0;
+        si.nMax = std::max(0, int(state.items.size()) - 1);
+        si.nPage = UINT(VisibleRows(hwnd, state));
+        si.nPos = state.top;
+        SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+    }
+}
+
+// Without LBS_NOINTEGRALHEIGHT the box shrinks to whole rows, as the
+// device's does: no row is ever cut at the bottom.
+void FitWholeRows(Hwnd hwnd, ListBoxState& state) {
+    if ((GetWindowLongW(hwnd, GWL_STYLE) & LBS_NOINTEGRALHEIGHT) || state.fitting)
+        return;
+    RECT window, client;
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    const int row = RowHeight(state);
+    const int wanted = std::max(1, int(client.bottom) / row) * row;
+    if (client.bottom == wanted || client.bottom < row)
+        return;
+    const int frame = int(window.bottom - window.top) - int(client.bottom);
+    state.fitting = true;
+    SetWindowPos(hwnd, Hwnd(), 0, 0, window.right - window.left, wanted + frame,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (ListBoxState* still = States().Find(hwnd))
+        still->fitting = false;
+}
+
 void EnsureVisible(Hwnd hwnd, ListBoxState& state) {
     const int visible = VisibleRows(hwnd, state);
     if (state.selected >= 0) {
@@ -44,7 +87,13 @@ void EnsureVisible(Hwnd hwnd, ListBoxState& state) {
         else if (state.selected >= state.top + visible)
             state.top = state.selected - visible + 1;
     }
-    state.top = std::clamp(state.top, 0, std::max(0, int(state.items.size()) - visible));
+    UpdateScrollBar(hwnd, state);
+}
+
+void ScrollTo(Hwnd hwnd, ListBoxState& state, int top) {
+    state.top = std::clamp(top, 0, MaxTop(hwnd, state));
+    UpdateScrollBar(hwnd, state);
+    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 // A tap notifies even when it lands on the selected item (a picker closes
@@ -73,7 +122,8 @@ void Paint(Hwnd hwnd, const ListBoxState& state) {
     SetBkMode(dc, TRANSPARENT);
     const int h = RowHeight(state);
     const int pad = controls::Scaled(2);
-    for (int i = state.top, y = 0; i < int(state.items.size()) && y < client.bottom; ++i, y += h) {
+    for (int i = state.top, y = 0; i < int(state.items.size()) && y + h <= std::max(h, int(client.bottom));
+         ++i, y += h) {
         RECT row{0, y, client.right, y + h};
         if (i == state.selected) {
             FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -120,8 +170,44 @@ LRESULT ListBoxWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_SETFONT:
         state->font = Hfont(std::uint32_t(wParam));
+        FitWholeRows(hwnd, *state);
+        if ((state = States().Find(hwnd)))
+            UpdateScrollBar(hwnd, *state);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
+    case WM_SIZE:
+        FitWholeRows(hwnd, *state);
+        if ((state = States().Find(hwnd)))
+            UpdateScrollBar(hwnd, *state);
+        break;
+    case WM_VSCROLL: {
+        const int visible = VisibleRows(hwnd, *state);
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            ScrollTo(hwnd, *state, state->top - 1);
+            break;
+        case SB_LINEDOWN:
+            ScrollTo(hwnd, *state, state->top + 1);
+            break;
+        case SB_PAGEUP:
+            ScrollTo(hwnd, *state, state->top - visible);
+            break;
+        case SB_PAGEDOWN:
+            ScrollTo(hwnd, *state, state->top + visible);
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            SCROLLINFO si;
+            si.fMask = SIF_TRACKPOS;
+            GetScrollInfo(hwnd, SB_VERT, &si);
+            ScrollTo(hwnd, *state, si.nTrackPos);
+            break;
+        }
+        default:
+            break;
+        }
+        return 0;
+    }
     case WM_GETFONT:
         return LRESULT(state->font.value);
     case WM_GETDLGCODE:
@@ -146,6 +232,7 @@ LRESULT ListBoxWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         state->items.insert(state->items.begin() + std::ptrdiff_t(at), std::move(text));
         if (state->selected >= int(at))
             ++state->selected;
+        UpdateScrollBar(hwnd, *state);
         InvalidateRect(hwnd, nullptr, TRUE);
         return LRESULT(at);
     }
@@ -165,6 +252,7 @@ LRESULT ListBoxWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         state->items.clear();
         state->selected = -1;
         state->top = 0;
+        UpdateScrollBar(hwnd, *state);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case LB_SETCURSEL:

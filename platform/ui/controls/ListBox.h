@@ -2,6 +2,8 @@
 // down keys select; with LBS_NOTIFY the parent hears WM_COMMAND (id,
 // LBN_SELCHANGE). LB_FINDSTRINGEXACT compares without regard to case and
 // searches from the item after the start, wrapping round to the start.
+// Without LBS_NOINTEGRALHEIGHT the box shrinks to whole rows whenever its
+// size or font changes; the vertical scroll bar shows while items overflow.
 #pragma once
 
 #include "platform/ui/Window.h"

@@ -173,9 +173,12 @@ void Paint(Hwnd hwnd) {
             const std::u16string text = RowText(hwnd, row, int(c));
             if (!States().Find(hwnd))
                 return;
-            const RECT clip{cell.left + pad, cell.top, cell.right - pad, cell.bottom};
+            // As the device's list view: a text that does not fit ends with
+            // an ellipsis after its last whole character.
+            RECT clip{cell.left + pad, cell.top, cell.right - pad, cell.bottom};
             if (clip.right > clip.left)
-                ExtTextOutW(dc, clip.left, y, ETO_CLIPPED, &clip, text.c_str(), UINT(text.size()), nullptr);
+                DrawTextW(dc, text.c_str(), int(text.size()), &clip,
+                          DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
     }
 }

@@ -37,6 +37,8 @@ UINT TextFormat(DWORD style) {
     }
     if (style & SS_NOPREFIX)
         format |= DT_NOPREFIX;
+    if (style & SS_ENDELLIPSIS)
+        format |= DT_END_ELLIPSIS;
     return format;
 }
 

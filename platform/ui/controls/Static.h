@@ -19,6 +19,8 @@ inline constexpr DWORD SS_TYPEMASK = 0x001F;
 inline constexpr DWORD SS_NOPREFIX = 0x0080;
 // SS_NOTIFY (0x100) is in Window.h: the window manager looks at it.
 inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
+// Text that does not fit ends with an ellipsis instead of being cut.
+inline constexpr DWORD SS_ENDELLIPSIS = 0x4000;
 
 inline constexpr UINT STM_SETIMAGE = 0x0172;
 inline constexpr UINT STM_GETIMAGE = 0x0173;

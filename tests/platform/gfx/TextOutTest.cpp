@@ -1,4 +1,4 @@
-// Fonts and text on real pixels, with the tests' DejaVu-only fontconfig.
+// Fonts and text on real pixels, with the tests' fontconfig.
 #include "platform/gfx/TextOut.h"
 
 #include "platform/gfx/Dc.h"
@@ -69,9 +69,15 @@ protected:
 } // namespace
 
 TEST_F(TextTest, FacesAreMatchedToInstalledFamilies) {
-    for (const char16_t* face : {u"Tahoma", u"System", u"HL Palm", u""})
-        EXPECT_EQ(FontFamilyUsed(Font(-12, face)), u"DejaVu Sans") << Utf16ToUtf8(face);
-    EXPECT_EQ(FontFamilyUsed(Font(-12, u"dejavu serif")), u"DejaVu Serif");
+    const struct {
+        const char16_t* face;
+        const char16_t* family;
+    } cases[] = {{u"Tahoma", u"Liberation Sans"},           {u"System", u"Liberation Sans"},
+                 {u"HL Palm", u"Liberation Sans"},          {u"Arial", u"Liberation Sans"},
+                 {u"Times New Roman", u"Liberation Serif"}, {u"Courier New", u"Liberation Mono"},
+                 {u"dejavu serif", u"DejaVu Serif"},        {u"No Such Face", u"DejaVu Sans"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FontFamilyUsed(Font(-12, c.face)), c.family) << Utf16ToUtf8(c.face);
     LOGFONTW back;
     const Hfont f = Font(19, u"Tahoma", 5, 700);
     ASSERT_EQ(GetObjectW(f, sizeof back, &back), int(sizeof back));
@@ -93,6 +99,58 @@ TEST_F(TextTest, PositiveHeightIsTheCellNegativeTheCharacter) {
     EXPECT_GT(tm.tmHeight, 38);
     EXPECT_EQ(tm.tmInternalLeading, tm.tmHeight - 38);
     EXPECT_EQ(Extent(u"x").cy, tm.tmHeight);
+}
+
+// A cell height gives the device face's em and line, whatever the stand-in's
+// own proportions: Tahoma's 17-pixel cell has a 14-pixel em and 3 pixels of
+// internal leading, Liberation Sans's own 17-pixel cell a 15-pixel em.
+TEST_F(TextTest, StandInsTakeTheCellOfTheFaceTheyReplace) {
+    const struct {
+        const char16_t* face;
+        LONG height;
+        LONG ascent, descent, leading;
+    } cases[] = {{u"Tahoma", 17, 14, 3, 3},  {u"Tahoma", 34, 28, 6, 6},          {u"HL Palm", 17, 14, 3, 3},
+                 {u"Tahoma", -13, 13, 3, 3}, {u"Liberation Sans", 17, 14, 3, 2}, {u"Arial", 17, 14, 3, 2}};
+    for (const auto& c : cases) {
+        SelectObject(dc, Font(c.height, c.face));
+        TEXTMETRICW tm;
+        ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+        EXPECT_EQ(tm.tmAscent, c.ascent) << Utf16ToUtf8(c.face) << ' ' << c.height;
+        EXPECT_EQ(tm.tmDescent, c.descent) << Utf16ToUtf8(c.face) << ' ' << c.height;
+        EXPECT_EQ(tm.tmInternalLeading, c.leading) << Utf16ToUtf8(c.face) << ' ' << c.height;
+    }
+}
+
+// Chinese and Japanese characters come from the fallback face, at
+// the same em on the same baseline; characters the face has stay its own.
+TEST_F(TextTest, MissingCharactersComeFromTheFirstFallbackThatHasThem) {
+    const Hfont font = Font(-20, u"Tahoma");
+    EXPECT_EQ(FontFamilyForCharacter(font, u'a'), u"Liberation Sans");
+    EXPECT_EQ(FontFamilyForCharacter(font, u'\u0416'), u"Liberation Sans"); // Zhe
+    for (char16_t ch : {u'\u4E2D', u'\u3042', u'\u30AB'})
+        EXPECT_EQ(FontFamilyForCharacter(font, ch), u"Droid Sans Fallback") << int(ch);
+    EXPECT_EQ(FontFamilyForCharacter(Font(-20, u"Tahoma", 0, 700), u'\u4E2D'), u"Droid Sans Fallback");
+
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    const std::u16string text = u"\u4E2D\u6587";
+    const SIZE size = Extent(text);
+    EXPECT_EQ(size.cx, 40); // square characters, one em each
+    TEXTMETRICW tm;
+    ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+    EXPECT_EQ(size.cy, tm.tmHeight);
+    ASSERT_TRUE(ExtTextOutW(dc, 10, 5, 0, nullptr, text.data(), UINT(text.size()), nullptr));
+    const RECT ink = Ink();
+    EXPECT_GE(ink.top, 5);
+    EXPECT_LE(ink.bottom, 5 + tm.tmHeight);
+    EXPECT_GT(ink.bottom - ink.top, 14);
+    EXPECT_GT(ink.right - ink.left, 30);
+    // Not the empty box of a missing glyph: the strokes of the two
+    // characters leave few rows of the box fully dark at the edges.
+    int dark = 0;
+    for (int x = ink.left; x < ink.right; ++x)
+        dark += surface.Pixel(x, ink.top) != 0xFFFFFF;
+    EXPECT_LT(dark, (ink.right - ink.left) / 2);
 }
 
 TEST_F(TextTest, DrawnTextStaysInsideItsMeasuredExtent) {
@@ -221,6 +279,96 @@ TEST_F(TextTest, DrawTextAlignsWrapsAndHandlesPrefixes) {
     RECT narrow{0, 0, 10, 80};
     DrawTextW(dc, u"Museum", -1, &narrow, DT_SINGLELINE);
     EXPECT_LE(Ink().right, 10);
+}
+
+// The pixels of a drawing, to compare two ways of drawing the same thing.
+std::vector<std::uint32_t> Pixels(const Surface& s) {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x)
+            out.push_back(s.Pixel(x, y));
+    return out;
+}
+
+// Each case draws a text one way and the text it must look like another;
+// the pixels must be the same.
+TEST_F(TextTest, EllipsisRisingLinesAndAlignmentWithoutEndingSpaces) {
+    SelectObject(dc, Font(17, u"Tahoma"));
+    SetBkMode(dc, TRANSPARENT);
+    const int fitsFour = Extent(u"Gall\u2026").cx;
+    TEXTMETRICW tm;
+    ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+    const struct {
+        const char* name;
+        const char16_t* text;
+        UINT format;
+        RECT rect;
+        const char16_t* looksLike;
+        UINT likeFormat;
+        RECT likeRect;
+    } cases[] = {
+        {"end ellipsis",
+         u"Gallery of modern art",
+         DT_SINGLELINE | DT_END_ELLIPSIS,
+         {5, 5, 5 + fitsFour, 25},
+         u"Gall\u2026",
+         DT_SINGLELINE,
+         {5, 5, 200, 25}},
+        {"a text that fits keeps every letter",
+         u"Gall",
+         DT_SINGLELINE | DT_END_ELLIPSIS,
+         {5, 5, 5 + fitsFour, 25},
+         u"Gall",
+         DT_SINGLELINE,
+         {5, 5, 200, 25}},
+        {"no spaces before the ellipsis",
+         u"Gal  ery",
+         DT_SINGLELINE | DT_END_ELLIPSIS,
+         {5, 5, 5 + Extent(u"Gal  \u2026").cx - 1, 25},
+         u"Gal\u2026",
+         DT_SINGLELINE,
+         {5, 5, 200, 25}},
+        {"wrapped: the last line that fits ends with what fits of the rest",
+         u"Gallery of modern art",
+         DT_WORDBREAK | DT_END_ELLIPSIS,
+         {5, 5, 5 + Extent(u"Gallery o\u2026").cx, 5 + tm.tmHeight + 4},
+         u"Gallery o\u2026",
+         DT_SINGLELINE,
+         {5, 5, 200, 40}},
+        {"a line taller than its box rises by its internal leading",
+         u"jolly gym",
+         DT_SINGLELINE,
+         {5, 10, 200, 10 + tm.tmHeight - tm.tmInternalLeading},
+         u"jolly gym",
+         DT_SINGLELINE,
+         {5, 10 - tm.tmInternalLeading, 200, 10 + tm.tmHeight}},
+        {"right alignment ignores ending spaces",
+         u"Museum  ",
+         DT_RIGHT | DT_SINGLELINE,
+         {5, 5, 150, 30},
+         u"Museum",
+         DT_RIGHT | DT_SINGLELINE,
+         {5, 5, 150, 30}},
+        {"so does centring",
+         u"Museum ",
+         DT_CENTER | DT_SINGLELINE,
+         {5, 5, 150, 30},
+         u"Museum",
+         DT_CENTER | DT_SINGLELINE,
+         {5, 5, 150, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        surface.Fill(0xFFFFFF);
+        RECT r = c.rect;
+        DrawTextW(dc, c.text, -1, &r, c.format);
+        const std::vector<std::uint32_t> drawn = Pixels(surface);
+        EXPECT_LE(Ink().right, c.rect.right);
+        surface.Fill(0xFFFFFF);
+        r = c.likeRect;
+        DrawTextW(dc, c.looksLike, -1, &r, c.likeFormat);
+        EXPECT_TRUE(drawn == Pixels(surface));
+    }
 }
 
 namespace {

@@ -36,6 +36,15 @@ TEST(Utf8, RoundTripsThroughUtf16) {
     EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
 }
 
+TEST(DatabaseText, ValidUtf8IsUtf8AnythingElseWindows1252) {
+    EXPECT_EQ(DatabaseText("caf\xC3\xA9 \xE2\x82\xAC"), u"caf\u00E9 \u20AC");
+    EXPECT_EQ(DatabaseText("caf\xE9 \x80"), u"caf\u00E9 \u20AC");
+    EXPECT_EQ(DatabaseText("\xC3\xA9\xE9"), u"\u00C3\u00A9\u00E9"); // one bad byte: all of it
+    EXPECT_EQ(DatabaseText(""), u"");
+    EXPECT_TRUE(IsValidUtf8("\xE4\xB8\xAD"));
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));
+}
+
 TEST(Ansi, UsesWindows1252) {
     EXPECT_EQ(AnsiToUtf16("\x80\xE9\x81"), u"\u20AC\u00E9\u0081");
     EXPECT_EQ(Utf16ToAnsi(u"\u20AC\u00E9\u4E00"), "\x80\xE9?");

@@ -1,5 +1,6 @@
-// Points fontconfig at the tests' own configuration (DejaVu only). Call it
-// before the first font is made in the process; later calls change nothing.
+// Points fontconfig at the tests' own configuration (a fixed set of faces
+// and the program's stand-ins for the device's faces). Call it before the
+// first font is made in the process; later calls change nothing.
 #pragma once
 
 #include <cstdlib>
@@ -16,6 +17,8 @@ inline void UseTestFonts() {
         if (conf.empty() || !std::filesystem::exists(conf))
             conf = std::filesystem::path(__FILE__).parent_path() / "fonts.conf";
         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        // The configuration includes the program's file by a relative path.
+        setenv("FONTCONFIG_PATH", conf.parent_path().c_str(), 1);
         return true;
     }();
     (void)done;

@@ -1,4 +1,6 @@
 #include "platform/backends/HeadlessDisplay.h"
+#include "platform/gfx/Dc.h"
+#include "platform/gfx/TextOut.h"
 #include "platform/ui/Paint.h"
 #include "tests/platform/ui/controls/ControlsFixture.h"
 
@@ -192,6 +194,40 @@ TEST_F(ControlsTest, AlignedUpDownTakesItsBuddysEdgeAndNarrowsIt) {
                   std::vector<LONG>({c.field.left, c.field.top, c.field.right, c.field.bottom}));
         DestroyWindow(dlg);
     }
+}
+
+// Without LBS_NOINTEGRALHEIGHT a list box shrinks to whole rows, at every
+// size it is given; its scroll bar shows while the items overflow.
+TEST_F(ControlsTest, ListBoxShowsWholeRowsAndItsScrollBarWhenItemsOverflow) {
+    const Hwnd dlg = TopLevel(0, 0, 240, 300, {}, WS_VISIBLE);
+    const Hwnd integral = Control(dlg, u"LISTBOX", 1046, 10, 10, 100, 70, LBS_NOTIFY);
+    const Hwnd free = Control(dlg, u"LISTBOX", 1047, 120, 10, 100, 70, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT);
+    auto clientHeight = [](Hwnd h) {
+        RECT r;
+        GetClientRect(h, &r);
+        return int(r.bottom);
+    };
+    // A row is the font's line and one pixel.
+    const Hdc dc = GetDC(Hwnd());
+    const Hgdiobj old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT)); // no WM_SETFONT came
+    TEXTMETRICW tm;
+    ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+    SelectObject(dc, old);
+    ReleaseDC(Hwnd(), dc);
+    const int row = int(tm.tmHeight) + 1;
+    const int given = clientHeight(free);
+    for (int height : {70, 200, 71, 70}) {
+        MoveWindow(integral, 10, 10, 100, height, TRUE);
+        EXPECT_EQ(clientHeight(integral), (given + height - 70) / row * row) << height;
+    }
+    EXPECT_EQ(clientHeight(free), given);
+    for (int i = 0; i < given / row; ++i)
+        SendMessageW(integral, LB_ADDSTRING, 0, LPARAM(u"Harbour"));
+    EXPECT_FALSE(GetWindowLongW(integral, GWL_STYLE) & WS_VSCROLL);
+    SendMessageW(integral, LB_ADDSTRING, 0, LPARAM(u"Harbour"));
+    EXPECT_TRUE(GetWindowLongW(integral, GWL_STYLE) & WS_VSCROLL);
+    SendMessageW(integral, LB_RESETCONTENT, 0, 0);
+    EXPECT_FALSE(GetWindowLongW(integral, GWL_STYLE) & WS_VSCROLL);
 }
 
 TEST_F(ControlsTest, ListBoxFindsExactTextWithoutCaseFromTheNextItem) {
