@@ -77,13 +77,32 @@ answer cancel
 wait
 SCRIPT
     # "Harbour History" holds one entry, which opens at once. The down key
-    # focuses the visible links in turn and scrolls where none is left; the
-    # 24th press focuses the lookup of "spring tides".
+    # focuses the visible links in turn and scrolls where none is left: a
+    # first run counts the presses that focus the lookup of "Spring tide"
+    # (its index found in the entry's links), the second takes the shots.
+    open='wait\nkey Enter\nwait\nchoose Sights\nwait\nchoose Harbour History\nwait\n'
+    guide="$build/share/Kestrelon/HL_Harbourton.PDB"
+    story="$("$tool" tree "$guide" | sed -n 's/^ *\[\([0-9]*\)\] The Story of the Harbour .*/\1/p' | head -n 1)"
+    tide="$("$tool" tree "$guide" | sed -n 's/^ *\[\([0-9]*\)\] Spring tide .*/\1/p' | head -n 1)"
+    link="$("$tool" text "$guide" "$story" | sed -n "s/^link \([0-9]*\): lookup $tide\$/\1/p" | head -n 1)"
+    presses="$({ printf "$open"; for _ in $(seq 1 80); do printf 'key down\nwait\ndump\n'; done; } |
+        "$tool" shot --script - | python3 -c "
+import json, sys
+first = None  # every line is read: the tool must not meet a closed pipe
+for n, line in enumerate(sys.stdin, 1):
+    found = []
+    def walk(w):
+        if 'view' in w: found.append(w['view'].get('focus'))
+        for c in w.get('children', []): walk(c)
+    for w in json.loads(line).get('windows', []): walk(w)
+    if first is None and $link in found:
+        first = n
+print(first)")"
     {
-        printf 'wait\nkey Enter\nwait\nchoose Sights\nwait\nchoose Harbour History\nwait\n'
+        printf "$open"
         printf 'shot %s\n' "$here/reading-top-$dpi.png"
         printf 'key down\nwait\nkey down\nwait\nshot %s\n' "$here/reading-scrolled-$dpi.png"
-        for _ in $(seq 3 24); do printf 'key down\nwait\n'; done
+        for _ in $(seq 3 "$presses"); do printf 'key down\nwait\n'; done
         printf 'shot %s\n' "$here/reading-link-$dpi.png"
         printf 'key Enter\nwait\nkey down\nwait\nkey Enter\nwait\nshot %s\n' "$here/reading-popups-$dpi.png"
     } | "$tool" shot --script - >/dev/null
