@@ -16,6 +16,7 @@
 #include "screens/HomeDlg.h"
 #include "screens/IndexDlg.h"
 #include "screens/RecordListDlg.h"
+#include "screens/SearchResultsDlg.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,7 +30,7 @@ CViewerApp* current = nullptr;
 CViewerApp* made = nullptr;
 
 ScreenMakers& Makers() {
-    static ScreenMakers makers;
+    static ScreenMakers makers = ProgramScreenMakers();
     return makers;
 }
 
@@ -73,6 +74,12 @@ void Activate(CBaseDlg* screen) {
 }
 
 } // namespace
+
+ScreenMakers ProgramScreenMakers() {
+    ScreenMakers makers;
+    makers.searchResults = []() -> CBaseDlg* { return new CSearchResultsDlg(); };
+    return makers;
+}
 
 void SetScreenMakers(ScreenMakers makers) {
     Makers() = std::move(makers);

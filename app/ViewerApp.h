@@ -30,13 +30,14 @@ class CIndexDlg;
 
 inline constexpr std::u16string_view kSettingsKey = u"Software\\Harborlane\\Quillora";
 
-// How the detail and search results screens are made; they belong to later
-// parts of the program, which install their makers here. Without a maker
-// the screen is not opened.
+// How the detail and search results screens are made: the program's own
+// screens unless a test installs stand-ins. Without a maker the screen is
+// not opened.
 struct ScreenMakers {
     std::function<CBaseDlg*(std::vector<std::uint32_t>& records, int position)> detail;
     std::function<CBaseDlg*()> searchResults;
 };
+ScreenMakers ProgramScreenMakers();
 void SetScreenMakers(ScreenMakers makers);
 
 class CViewerApp : public CPdbFile {

@@ -56,7 +56,7 @@ protected:
     void TearDown() override {
         session.reset();
         loop.reset();
-        SetScreenMakers({});
+        SetScreenMakers(ProgramScreenMakers());
         SetMenuCommandHandlers({});
         UiTest::TearDown();
     }
