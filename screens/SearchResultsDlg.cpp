@@ -1,11 +1,15 @@
 #include "screens/SearchResultsDlg.h"
 
 #include "app/ViewerApp.h"
+#include "platform/gfx/Dc.h"
+#include "platform/gfx/TextOut.h"
 #include "platform/ui/Describe.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/chrome/MenuBar.h"
 #include "resources/StringTable.h"
 #include "screens/SearchDlg.h"
+
+#include <algorithm>
 
 using namespace plat;
 
@@ -37,8 +41,29 @@ void CSearchResultsDlg::OnInitDialog() {
     search->SetItemCountListener(&notifier);
 
     SetWindowTextW(status, res::LoadString(res::IDS_NO_RESULTS));
+    FitStatusHeight();
     PrepareList(resultsList, kPageSize);
     PostMessageW(m_hWnd, WM_COMMAND, res::ID_NEW_SEARCH, 0);
+}
+
+// The template gives the status line the height of the device's font; the
+// faces that stand in for it here are taller, and would lose their
+// descenders. The line takes its font's height, never reaching the list.
+void CSearchResultsDlg::FitStatusHeight() {
+    const Hgdiobj font(std::uint32_t(SendMessageW(status, WM_GETFONT, 0, 0)));
+    const Hdc dc = GetDC(status);
+    if (!dc)
+        return;
+    const Hgdiobj old = font ? SelectObject(dc, font) : Hgdiobj();
+    TEXTMETRICW metrics;
+    const bool measured = GetTextMetricsW(dc, &metrics);
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(status, dc);
+    const RECT line = ChildRect(status);
+    const int height = std::min<int>(metrics.tmHeight, ChildRect(resultsList.m_hWnd).top - line.top);
+    if (measured && height > line.bottom - line.top)
+        MoveWindow(status, line.left, line.top, line.right - line.left, height, TRUE);
 }
 
 // The worker has ended when StopSearch returns; its last status, still in

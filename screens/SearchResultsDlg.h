@@ -61,6 +61,7 @@ private:
     };
 
     void OnInitDialog();
+    void FitStatusHeight();
     void OnDestroy();
     void NewSearch();
     void StopSearch();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes the program's screenshots in this folder from the sample guide, at
 # 96 and 192 dpi, through the headless display: Home, the database menu, the
-# record list with an open chooser, and the Index. Run after a build:
+# record list with an open chooser, the Index, and the search: its input
+# dialog, the results while the search runs (held at its fifth hit) and
+# after it. Run after a build:
 #   docs/screenshots/make.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -35,5 +37,21 @@ wait
 choose Index
 wait
 shot $here/program-index-$dpi.png
+SCRIPT
+    "$tool" shot --script - <<SCRIPT >/dev/null
+wait
+key Enter
+wait
+tapid 32787
+choose Search
+type harbour
+shot $here/program-search-input-$dpi.png
+hold 5
+tapid 1
+wait held
+shot $here/program-search-running-$dpi.png
+release
+wait
+shot $here/program-search-done-$dpi.png
 SCRIPT
 done
