@@ -15,6 +15,9 @@ using namespace plat;
 
 namespace {
 
+// How often hits after a search's first reach the list: once a frame.
+constexpr std::chrono::milliseconds kListInterval(16);
+
 BOOL PostStatus(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return PostMessageW(hwnd, message, wParam, lParam);
 }
@@ -28,7 +31,15 @@ CSearchResultsDlg::CSearchResultsDlg() : CBaseDlg(res::IDD_SEARCH_RESULTS) {
 CSearchResultsDlg::~CSearchResultsDlg() = default;
 
 void CSearchResultsDlg::HitNotifier::ItemCountChanged() {
-    screen.resultsList.ItemCountChanged();
+    // A word in most entries hits every few microseconds: a message to the
+    // list for each would cost the worker more than its scan. A search that
+    // is observed (and may be held at a hit) shows every hit.
+    const auto now = std::chrono::steady_clock::now();
+    if (!told || now - lastTold >= kListInterval || screen.hitObserver) {
+        told = true;
+        lastTold = now;
+        screen.resultsList.ItemCountChanged();
+    }
     if (screen.hitObserver)
         screen.hitObserver(*screen.search);
 }
@@ -97,6 +108,7 @@ void CSearchResultsDlg::NewSearch() {
     matchCase = input.matchCase != 0;
     search->searchText = searchText;
     search->matchCase = matchCase;
+    notifier.Reset();
     if (!search->StartSearch(GetApp().settings.ValueOf(u"MaxSearchItems").AsInteger())) {
         // No worker: nothing will report, so the screen says it itself.
         OnStatus(SearchCancelled);
@@ -129,6 +141,7 @@ void CSearchResultsDlg::OnStatus(WPARAM code) {
         return;
     }
     SwitchSecondButton(res::ID_STOP_SEARCH, res::ID_NEW_SEARCH, res::IDS_NEW_SEARCH);
+    resultsList.ItemCountChanged();
     if (unreported > 0) {
         --unreported;
         NoteWorkerEnded();

@@ -18,6 +18,7 @@
 #include "controls/HLListViewCtrl.h"
 #include "search/SearchEngine.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,9 +33,10 @@ public:
     plat::BOOL ProcessWindowMessage(plat::Hwnd hwnd, plat::UINT message, plat::WPARAM wParam,
                                     plat::LPARAM lParam, plat::LRESULT& result) override;
 
-    // Runs on the worker after each hit has been handed to the list; it may
-    // wait (the tool's scripts and tests hold a search there), but must end
-    // once the search is asked to stop. Set only while no search runs.
+    // Runs on the worker after each hit has been handed to the list (every
+    // hit, while one is set); it may wait (the tool's scripts and tests hold
+    // a search there), but must end once the search is asked to stop. Set
+    // only while no search runs.
     using HitObserver = std::function<void(SearchEngine& search)>;
     void SetHitObserver(HitObserver observer) { hitObserver = std::move(observer); }
 
@@ -50,14 +52,20 @@ public:
     bool matchCase = false;
 
 private:
-    // The engine's item-count listener: the list, then the observer.
+    // The engine's item-count listener, on the worker: tells the list, then
+    // the observer. The first hit of a search reaches the list at once, the
+    // others at most once a frame; the last status brings the final count.
     class HitNotifier : public SearchEngine::ItemCountListener {
     public:
         explicit HitNotifier(CSearchResultsDlg& screen) : screen(screen) {}
         void ItemCountChanged() override;
+        // Before a search starts (the worker reads it from then on).
+        void Reset() { told = false; }
 
     private:
         CSearchResultsDlg& screen;
+        bool told = false;
+        std::chrono::steady_clock::time_point lastTold;
     };
 
     void OnInitDialog();
