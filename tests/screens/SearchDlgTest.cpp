@@ -450,6 +450,14 @@ TEST_F(SearchScreensTest, SwitchingTheDatabaseWhileASearchRunsStopsIt) {
     Pump();
     EXPECT_NE(App().home, nullptr);
 
+    // A switch while the input dialog is open ends the dialog and the
+    // screen under it; nothing is searched.
+    display->Then([&] { App().SwitchDatabase(App().GetPath() == second ? first : second); });
+    Search(App().home);
+    EXPECT_EQ(App().searchResults, nullptr);
+    EXPECT_EQ(RunningWorkers(), 0);
+    EXPECT_EQ(GetActiveWindow(), App().home->m_hWnd);
+
     // A search on the new database, ended by Exit while it runs.
     InDialog([&](Hwnd) {
         gate = Hold(1);
