@@ -324,33 +324,6 @@ private:
         }
     }
 
-    void ReleaseHold() {
-        if (hold)
-            hold->released = true;
-        hold.reset();
-    }
-
-    void Hold(const std::string& count) {
-        const std::optional<int> n = ParseInt(count);
-        if (!n || *n < 1) {
-            Fail("hold: expected a number of hits from 1 on");
-            return;
-        }
-        CSearchResultsDlg* screen = OpenSearchResults();
-        if (!screen) {
-            Fail("hold: the search results screen is not open");
-            return;
-        }
-        if (screen->Searching()) {
-            Fail("hold: a search is running");
-            return;
-        }
-        auto next = std::make_shared<SearchHold>(std::size_t(*n));
-        screen->SetHitObserver([next](SearchEngine& search) { next->Pass(search); });
-        ReleaseHold();
-        hold = std::move(next);
-    }
-
     // Presses the box's button by keys, as a person with a keypad would:
     // right steps from the highlighted button, then Enter.
     void AnswerOpenBox(int answer) {
@@ -490,6 +463,33 @@ private:
             ++row;
         }
         return false;
+    }
+
+    void ReleaseHold() {
+        if (hold)
+            hold->released = true;
+        hold.reset();
+    }
+
+    void Hold(const std::string& count) {
+        const std::optional<int> n = ParseInt(count);
+        if (!n || *n < 1) {
+            Fail("hold: expected a number of hits from 1 on");
+            return;
+        }
+        CSearchResultsDlg* screen = OpenSearchResults();
+        if (!screen) {
+            Fail("hold: the search results screen is not open");
+            return;
+        }
+        if (screen->Searching()) {
+            Fail("hold: a search is running");
+            return;
+        }
+        auto next = std::make_shared<SearchHold>(std::size_t(*n));
+        screen->SetHitObserver([next](SearchEngine& search) { next->Pass(search); });
+        ReleaseHold();
+        hold = std::move(next);
     }
 
     std::vector<std::string> lines;

@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # Writes the program's screenshots in this folder from the sample guide, at
 # 96 and 192 dpi, through the headless display: Home, the database menu, the
-# record list with an open chooser, the Index, and the search: its input
-# dialog, the results while the search runs (held at its fifth hit) and
-# after it. Run after a build:
+# record list with an open chooser, and the Index. Run after a build:
 #   docs/screenshots/make.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -38,6 +36,11 @@ choose Index
 wait
 shot $here/program-index-$dpi.png
 SCRIPT
+done
+# The search: its input dialog, the results while the search runs (held at
+# its fifth hit) and after it.
+for dpi in 96 192; do
+    if [ "$dpi" = 96 ]; then export QUILLORA_SCREEN=240x320@96; else export QUILLORA_SCREEN=480x640@192; fi
     "$tool" shot --script - <<SCRIPT >/dev/null
 wait
 key Enter
