@@ -30,16 +30,22 @@ CSearchResultsDlg::CSearchResultsDlg() : CBaseDlg(res::IDD_SEARCH_RESULTS) {
 
 CSearchResultsDlg::~CSearchResultsDlg() = default;
 
-void CSearchResultsDlg::HitNotifier::ItemCountChanged() {
-    // A word in most entries hits every few microseconds: a message to the
-    // list for each would cost the worker more than its scan. A search that
-    // is observed (and may be held at a hit) shows every hit.
+// A word in most entries hits every few microseconds: a message to the
+// list for each would cost the worker more than its scan. A search that is
+// observed (and may be held at a hit) shows every hit.
+void CSearchResultsDlg::HitNotifier::TellList() {
     const auto now = std::chrono::steady_clock::now();
-    if (!told || now - lastTold >= kListInterval || screen.hitObserver) {
-        told = true;
-        lastTold = now;
-        screen.resultsList.ItemCountChanged();
-    }
+    if (told && now - lastTold < kListInterval && !screen.hitObserver)
+        return;
+    told = true;
+    untold = false;
+    lastTold = now;
+    screen.resultsList.ItemCountChanged();
+}
+
+void CSearchResultsDlg::HitNotifier::ItemCountChanged() {
+    untold = true;
+    TellList();
     if (screen.hitObserver)
         screen.hitObserver(*screen.search);
 }

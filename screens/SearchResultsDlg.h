@@ -54,17 +54,25 @@ public:
 private:
     // The engine's item-count listener, on the worker: tells the list, then
     // the observer. The first hit of a search reaches the list at once, the
-    // others at most once a frame; the last status brings the final count.
+    // others at most once a frame (a hit held back goes with the first entry
+    // scanned after the frame); the last status brings the final count.
     class HitNotifier : public SearchEngine::ItemCountListener {
     public:
         explicit HitNotifier(CSearchResultsDlg& screen) : screen(screen) {}
         void ItemCountChanged() override;
+        void EntryPassed() override {
+            if (untold)
+                TellList();
+        }
         // Before a search starts (the worker reads it from then on).
-        void Reset() { told = false; }
+        void Reset() { told = untold = false; }
 
     private:
+        void TellList();
+
         CSearchResultsDlg& screen;
-        bool told = false;
+        bool told = false;   // a hit of this search has reached the list
+        bool untold = false; // a hit has not
         std::chrono::steady_clock::time_point lastTold;
     };
 
