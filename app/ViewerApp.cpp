@@ -23,6 +23,7 @@
 #include "screens/HomeDlg.h"
 #include "screens/IndexDlg.h"
 #include "screens/RecordListDlg.h"
+#include "screens/SearchResultsDlg.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,6 +99,7 @@ ScreenMakers ProgramScreenMakers() {
     makers.detail = [](std::vector<std::uint32_t>& records, int position) -> CBaseDlg* {
         return new CDetailDlg(records, position);
     };
+    makers.searchResults = []() -> CBaseDlg* { return new CSearchResultsDlg(); };
     return makers;
 }
 

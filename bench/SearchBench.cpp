@@ -8,6 +8,7 @@
 #include "search/SearchEngine.h"
 #include "store/PdbFile.h"
 
+#include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <condition_variable>
@@ -122,6 +123,13 @@ const char* const kPatterns[] = {
     "zanzibar", // rare letters, never found: every byte is scanned
     "seaside",  // common letters, never found
     "lantern",  // found in some entries, which end early
+    // Beyond ASCII, where case folds in pairs of two-byte letters.
+    "M\xC3\x9CLLER",                                    // found as "Müller" without match case
+    "CR\xC3\x88ME",                                     // found as "crème"
+    "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",         // Greek, never found
+    "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", // Cyrillic, never found
+    "\xC3\x9C"
+    "BERALL", // never found, but a candidate at every "über"
 };
 
 template<class Find>
@@ -149,9 +157,38 @@ void BM_RecordMatch(benchmark::State& state) {
     RunMatch(state, [&](std::span<const std::uint8_t> r) { return match.Find(r.data(), r.size()); });
 }
 BENCHMARK(BM_RecordMatch)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})
     ->ArgNames({"pattern", "matchCase"})
     ->Unit(benchmark::kMillisecond);
+
+// The same on the first 2 MB of entries, which stay in the cache: what the
+// matcher itself costs when memory is not the limit.
+void BM_RecordMatchInCache(benchmark::State& state) {
+    if (!Ready(state)) {
+        return;
+    }
+    const MatchCase mode = state.range(1) ? MatchCase::Exact : MatchCase::Ignore;
+    const RecordMatch match(kPatterns[state.range(0)], mode);
+    state.SetLabel(std::string(kPatterns[state.range(0)]) + (state.range(1) ? " exact" : " ignore-case"));
+    const std::size_t count = std::min<std::size_t>(TheCorpus().entries.size(), (2u << 20) / kEntryBytes);
+    std::size_t hits = 0, bytes = 0;
+    for (auto _ : state) {
+        hits = 0;
+        bytes = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto record = TheCorpus().entries[i];
+            hits += match.Find(record.data(), record.size()) != RecordMatch::npos;
+            bytes += record.size();
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+    state.counters["hits"] = double(hits);
+}
+BENCHMARK(BM_RecordMatchInCache)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})
+    ->ArgNames({"pattern", "matchCase"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SimpleLoop(benchmark::State& state) {
     const MatchCase mode = state.range(0) ? MatchCase::Exact : MatchCase::Ignore;

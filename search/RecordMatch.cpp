@@ -1,7 +1,10 @@
 #include "search/RecordMatch.h"
 
+#include "search/CasePairs.h"
+
 #include <array>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -84,11 +87,17 @@ constexpr std::array<std::uint16_t, 256> kFrequency = [] {
     return f;
 }();
 
-unsigned Frequency(std::uint8_t c, MatchCase mode) {
-    if (mode == MatchCase::Ignore && IsLetter(c)) {
-        return unsigned(kFrequency[Upper(c)]) + kFrequency[Upper(c) | 0x20];
+// How often a probe byte `c` with `mask` matches: the bytes that agree with
+// it outside the mask (an ASCII letter's two cases, for mask 0x20).
+unsigned Frequency(std::uint8_t c, std::uint8_t mask) {
+    unsigned sum = 0;
+    for (unsigned bits = mask;; bits = (bits - 1) & mask) {
+        sum += kFrequency[(c & ~mask) | bits];
+        if (bits == 0) {
+            break;
+        }
     }
-    return kFrequency[c];
+    return sum;
 }
 
 // Bytes ahead of the scan that it asks the cache for: far enough to cover the
@@ -135,15 +144,49 @@ bool CpuHasAvx2() {
 } // namespace
 
 RecordMatch::RecordMatch(std::string_view text, MatchCase matchMode) : pattern(text), mode(matchMode) {
+    std::string masks(pattern.size(), '\0');
     if (mode == MatchCase::Ignore) {
         for (char& c : pattern) {
             c = char(Upper(std::uint8_t(c)));
+        }
+        other = pattern;
+        letterLength.assign(pattern.size(), '\0');
+        bool wide = false;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(pattern.data());
+        for (std::size_t i = 0; i < pattern.size();) {
+            char32_t c = 0;
+            const std::size_t n = DecodeMultiByte(p + i, pattern.size() - i, &c);
+            if (n == 0) {
+                if (IsLetter(p[i])) {
+                    other[i] = char(p[i] | 0x20);
+                }
+                letterLength[i] = 1;
+                ++i;
+                continue;
+            }
+            letterLength[i] = char(n);
+            if (const char32_t partner = CasePartner(c)) {
+                std::uint8_t bytes[4];
+                EncodeMultiByte(partner, bytes);
+                std::memcpy(&other[i], bytes, n);
+                wide = true;
+            }
+            i += n;
+        }
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            masks[i] = char(pattern[i] ^ other[i]);
+        }
+        if (!wide) {
+            other.clear();
+            letterLength.clear();
         }
     }
     if (pattern.empty()) {
         return;
     }
-    auto frequency = [&](std::size_t at) { return Frequency(std::uint8_t(pattern[at]), mode); };
+    auto frequency = [&](std::size_t at) {
+        return Frequency(std::uint8_t(pattern[at]), std::uint8_t(masks[at]));
+    };
     for (std::size_t i = 1; i < pattern.size(); ++i) {
         if (frequency(i) < frequency(probe1)) {
             probe1 = i;
@@ -162,15 +205,20 @@ RecordMatch::RecordMatch(std::string_view text, MatchCase matchMode) : pattern(t
         }
     }
     auto setUp = [&](std::size_t at, std::uint8_t& target, std::uint8_t& mask) {
-        std::uint8_t c = std::uint8_t(pattern[at]);
-        mask = (mode == MatchCase::Ignore && IsLetter(c)) ? 0x20 : 0;
-        target = std::uint8_t(c | mask);
+        mask = std::uint8_t(masks[at]);
+        target = std::uint8_t(pattern[at] | mask);
     };
     setUp(probe1, target1, mask1);
     setUp(probe2, target2, mask2);
     const std::size_t inHead = pattern.size() < 16 ? pattern.size() : 16;
     std::memcpy(head, pattern.data(), inHead);
     headBits = inHead == 16 ? 0xFFFFu : (1u << inHead) - 1;
+    if (FoldsBeyondAscii()) {
+        for (std::size_t i = 0; i < inHead; ++i) {
+            headMask[i] = std::uint8_t(masks[i]);
+            headTarget[i] = std::uint8_t(pattern[i] | masks[i]);
+        }
+    }
 }
 
 const char* RecordMatch::Implementation() {
@@ -199,12 +247,46 @@ bool RecordMatch::ConfirmScalar(const std::uint8_t* at) const {
     return true;
 }
 
+// Letter by letter: each of the pattern's letters in either of its forms.
+bool RecordMatch::ConfirmLetters(const std::uint8_t* at) const {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(pattern.data());
+    const auto* o = reinterpret_cast<const std::uint8_t*>(other.data());
+    for (std::size_t i = 0; i < pattern.size();) {
+        const std::size_t n = std::uint8_t(letterLength[i]);
+        if (std::memcmp(at + i, p + i, n) != 0 && std::memcmp(at + i, o + i, n) != 0) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
 // The L bytes at `at` (at + L <= end) against the pattern. Most candidates
 // differ within the first 16 bytes, which one load compares when the record
 // has them; a longer pattern is compared in further loads that stay inside
-// the candidate's L bytes, the last one overlapping its predecessor.
+// the candidate's L bytes, the last one overlapping its predecessor. A
+// pattern that folds beyond ASCII is tested in one masked load first (both
+// forms of every letter pass it, and so may a mix of the two), then letter
+// by letter.
+template<bool Wide>
 __attribute__((always_inline)) inline bool RecordMatch::Confirm(const std::uint8_t* at,
                                                                 const std::uint8_t* end) const {
+    if constexpr (Wide) {
+#if defined(QUILLORA_HAVE_SSE2)
+        if (std::size_t(end - at) >= 16) {
+            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(headMask)));
+            const unsigned equal = unsigned(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(headTarget)))));
+            if ((equal & headBits) != headBits) {
+                return false;
+            }
+        }
+#else
+        (void)end;
+#endif
+        return ConfirmLetters(at);
+    }
 #if defined(QUILLORA_HAVE_SSE2)
     const bool fold = mode == MatchCase::Ignore;
     const std::size_t L = pattern.size();
@@ -228,11 +310,13 @@ __attribute__((always_inline)) inline bool RecordMatch::Confirm(const std::uint8
 }
 
 // Positions from .. size - L, one at a time.
+template<bool Wide>
 std::size_t RecordMatch::FindScalar(const std::uint8_t* data, std::size_t size, std::size_t from) const {
     const std::size_t last = size - pattern.size();
     for (std::size_t s = from; s <= last; ++s) {
         if (std::uint8_t(data[s + probe1] | mask1) == target1 &&
-            std::uint8_t(data[s + probe2] | mask2) == target2 && ConfirmScalar(data + s)) {
+            std::uint8_t(data[s + probe2] | mask2) == target2 &&
+            (Wide ? ConfirmLetters(data + s) : ConfirmScalar(data + s))) {
             return s;
         }
     }
@@ -255,6 +339,7 @@ __attribute__((always_inline)) inline unsigned Candidates16(const std::uint8_t* 
 // Blocks of 32, then of 16, start positions while every position of the
 // block is a valid candidate (s + width - 1 <= size - L); the loads then end
 // at or before size - 1.
+template<bool Wide>
 std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, std::size_t s) const {
     const std::size_t last = size - pattern.size();
     const std::uint8_t* end = data + size;
@@ -268,7 +353,7 @@ std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, st
                         (Candidates16(p1 + s + 16, p2 + s + 16, t1, m1, t2, m2) << 16);
         for (; bits; bits &= bits - 1) {
             const std::size_t at = s + unsigned(__builtin_ctz(bits));
-            if (Confirm(data + at, end)) {
+            if (Confirm<Wide>(data + at, end)) {
                 return at;
             }
         }
@@ -276,16 +361,17 @@ std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, st
     for (; last >= 15 && s <= last - 15; s += 16) {
         for (unsigned bits = Candidates16(p1 + s, p2 + s, t1, m1, t2, m2); bits; bits &= bits - 1) {
             const std::size_t at = s + unsigned(__builtin_ctz(bits));
-            if (Confirm(data + at, end)) {
+            if (Confirm<Wide>(data + at, end)) {
                 return at;
             }
         }
     }
-    return FindScalar(data, size, s);
+    return FindScalar<Wide>(data, size, s);
 }
 #else
+template<bool Wide>
 std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, std::size_t s) const {
-    return FindScalar(data, size, s);
+    return FindScalar<Wide>(data, size, s);
 }
 #endif
 
@@ -311,7 +397,7 @@ Candidates32(const std::uint8_t* p1, const std::uint8_t* p2, __m256i t1, __m256i
 // block is a valid candidate (s + 63 <= size - L); the loads then end at or
 // before size - 1. The loop calls nothing, so its constants stay in
 // registers; the rest of the record goes to the SSE2 scan.
-template<bool Fold>
+template<bool Fold, bool Wide>
 __attribute__((target("avx2"))) std::size_t RecordMatch::FindAvx2(const std::uint8_t* data,
                                                                   std::size_t size) const {
     const std::size_t last = size - pattern.size();
@@ -333,12 +419,12 @@ __attribute__((target("avx2"))) std::size_t RecordMatch::FindAvx2(const std::uin
                              (std::uint64_t(std::uint32_t(_mm256_movemask_epi8(e1))) << 32);
         for (; bits; bits &= bits - 1) {
             const std::size_t at = s + unsigned(__builtin_ctzll(bits));
-            if (Confirm(data + at, end)) {
+            if (Confirm<Wide>(data + at, end)) {
                 return at;
             }
         }
     }
-    return FindSse2(data, size, s);
+    return FindSse2<Wide>(data, size, s);
 }
 #endif
 
@@ -346,12 +432,16 @@ std::size_t RecordMatch::Find(const std::uint8_t* data, std::size_t size) const 
     if (pattern.empty() || pattern.size() > size || !data) {
         return npos;
     }
+    const bool wide = FoldsBeyondAscii();
 #if defined(QUILLORA_HAVE_AVX2_TARGET)
     if (CpuHasAvx2()) {
-        return (mask1 | mask2) ? FindAvx2<true>(data, size) : FindAvx2<false>(data, size);
+        if (wide) {
+            return (mask1 | mask2) ? FindAvx2<true, true>(data, size) : FindAvx2<false, true>(data, size);
+        }
+        return (mask1 | mask2) ? FindAvx2<true, false>(data, size) : FindAvx2<false, false>(data, size);
     }
 #endif
-    return FindSse2(data, size, 0);
+    return wide ? FindSse2<true>(data, size, 0) : FindSse2<false>(data, size, 0);
 }
 
 std::size_t FindSimple(const std::uint8_t* data, std::size_t size, std::string_view pattern, MatchCase mode) {
@@ -360,6 +450,35 @@ std::size_t FindSimple(const std::uint8_t* data, std::size_t size, std::string_v
         return RecordMatch::npos;
     }
     const auto* p = reinterpret_cast<const std::uint8_t*>(pattern.data());
+    // The pattern's letters: a byte, or a UTF-8 sequence with its partner.
+    struct Letter {
+        std::size_t at = 0, length = 1;
+        std::uint8_t partner[4] = {};
+        bool folds = false;
+    };
+    std::vector<Letter> letters;
+    for (std::size_t i = 0; i < L;) {
+        Letter letter;
+        letter.at = i;
+        char32_t c = 0;
+        if (const std::size_t n = DecodeMultiByte(p + i, L - i, &c)) {
+            letter.length = n;
+            const char32_t partner = mode == MatchCase::Ignore ? CasePartner(c) : 0;
+            if (partner) {
+                EncodeMultiByte(partner, letter.partner);
+                letter.folds = true;
+            }
+        }
+        letters.push_back(letter);
+        i += letter.length;
+    }
+    auto equal = [&](const Letter& letter, const std::uint8_t* at) {
+        if (letter.length == 1) {
+            return mode == MatchCase::Exact ? at[0] == p[letter.at] : kUpper[at[0]] == kUpper[p[letter.at]];
+        }
+        return std::memcmp(at, p + letter.at, letter.length) == 0 ||
+               (letter.folds && std::memcmp(at, letter.partner, letter.length) == 0);
+    };
     const std::size_t last = size - L;
     std::size_t s = 0;
     while (s <= last) {
@@ -371,7 +490,7 @@ std::size_t FindSimple(const std::uint8_t* data, std::size_t size, std::string_v
             }
         } else {
             for (std::size_t i = s; i <= last; ++i) {
-                if (kUpper[data[i]] == kUpper[p[0]]) {
+                if (equal(letters[0], data + i)) {
                     found = i;
                     break;
                 }
@@ -380,12 +499,11 @@ std::size_t FindSimple(const std::uint8_t* data, std::size_t size, std::string_v
         if (found == RecordMatch::npos) {
             return RecordMatch::npos;
         }
-        bool equal = true;
-        for (std::size_t i = 0; i < L && equal; ++i) {
-            equal =
-                mode == MatchCase::Exact ? data[found + i] == p[i] : kUpper[data[found + i]] == kUpper[p[i]];
+        bool all = true;
+        for (std::size_t i = 0; i < letters.size() && all; ++i) {
+            all = equal(letters[i], data + found + letters[i].at);
         }
-        if (equal) {
+        if (all) {
             return found;
         }
         s = found + 1;

@@ -121,6 +121,9 @@ SearchStatus SearchEngine::Scan() {
             readAhead += bytes;
         }
         if (!match.Contains(record, size)) {
+            if (itemCountListener) {
+                itemCountListener->EntryPassed();
+            }
             continue;
         }
         std::size_t count;

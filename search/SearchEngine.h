@@ -42,6 +42,10 @@ public:
     class ItemCountListener {
     public:
         virtual void ItemCountChanged() = 0;
+        // Told on the worker after each entry that was no hit, so that a
+        // listener that tells the list less often than each hit can still
+        // tell it soon after the last one. Must be cheap.
+        virtual void EntryPassed() {}
 
     protected:
         ~ItemCountListener() = default;

@@ -1,6 +1,7 @@
 #include "tools/ShotScript.h"
 
 #include "app/HeadlessSession.h"
+#include "app/ViewerApp.h"
 #include "platform/backends/HeadlessDisplay.h"
 #include "platform/desktop/Launcher.h"
 #include "platform/gfx/Png.h"
@@ -14,12 +15,15 @@
 #include "platform/ui/chrome/MenuBar.h"
 #include "platform/ui/chrome/Shell.h"
 #include "platform/ui/controls/ListView.h"
+#include "screens/SearchResultsDlg.h"
 #include "tools/Demo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -70,6 +74,27 @@ POINT Centre(const RECT& r) {
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
+}
+
+// The worker's side of `hold`: at the N-th hit it waits until released or
+// until the search is asked to stop.
+struct SearchHold {
+    explicit SearchHold(std::size_t n) : at(n) {}
+    void Pass(SearchEngine& search) {
+        if (++hits != at)
+            return;
+        held = true;
+        while (!released && !search.StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::size_t at;
+    std::atomic<std::size_t> hits{0};
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+};
+
+CSearchResultsDlg* OpenSearchResults() {
+    return HasApp() ? dynamic_cast<CSearchResultsDlg*>(GetApp().searchResults) : nullptr;
 }
 
 std::optional<int> AnswerByName(const std::string& name) {
@@ -152,6 +177,16 @@ public:
 
     // Runs the next line; false when nothing is left (the loops may end).
     bool Step() {
+        if (waitingForHold) {
+            if ((hold && hold->held) || RunningWorkers() == 0) {
+                waitingForHold = false;
+                return true;
+            }
+            if (std::chrono::steady_clock::now() - waitStart > kWaitLimit)
+                return Fail("wait held: the search neither paused nor ended in 60 seconds");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        }
         if (waiting) {
             if (RunningWorkers() == 0 && RunningAnimations() == 0) {
                 waiting = false;
@@ -171,6 +206,7 @@ public:
             Run(line);
             return true;
         }
+        ReleaseHold(); // a held search would keep the loops waiting for it
         return false;
     }
 
@@ -220,6 +256,7 @@ private:
         err << "line " << next << ": " << message << '\n';
         failed = true;
         waiting = false;
+        waitingForHold = false;
         return false;
     }
 
@@ -260,6 +297,10 @@ private:
             PressKey(rest);
         } else if (command == "type") {
             backends::Type(Widen(rest));
+        } else if (command == "hold") {
+            Hold(rest);
+        } else if (command == "release") {
+            ReleaseHold();
         } else if (command == "answer") {
             const std::optional<int> answer = AnswerByName(rest);
             if (!answer) {
@@ -271,7 +312,12 @@ private:
             else
                 pendingAnswers.push_back(*answer);
         } else if (command == "wait") {
-            waiting = true;
+            if (rest == "held")
+                waitingForHold = true;
+            else if (!rest.empty())
+                Fail("wait: expected nothing or \"held\"");
+            else
+                waiting = true;
             waitStart = std::chrono::steady_clock::now();
         } else if (command == "shot") {
             if (rest.empty())
@@ -496,7 +542,36 @@ private:
         return false;
     }
 
+    void ReleaseHold() {
+        if (hold)
+            hold->released = true;
+        hold.reset();
+    }
+
+    void Hold(const std::string& count) {
+        const std::optional<int> n = ParseInt(count);
+        if (!n || *n < 1) {
+            Fail("hold: expected a number of hits from 1 on");
+            return;
+        }
+        CSearchResultsDlg* screen = OpenSearchResults();
+        if (!screen) {
+            Fail("hold: the search results screen is not open");
+            return;
+        }
+        if (screen->Searching()) {
+            Fail("hold: a search is running");
+            return;
+        }
+        auto next = std::make_shared<SearchHold>(std::size_t(*n));
+        screen->SetHitObserver([next](SearchEngine& search) { next->Pass(search); });
+        ReleaseHold();
+        hold = std::move(next);
+    }
+
     std::vector<std::string> lines;
+    std::shared_ptr<SearchHold> hold;
+    bool waitingForHold = false;
     std::size_t next = 0;
     int linesRun = 0;
     bool failed = false;

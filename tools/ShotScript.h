@@ -41,6 +41,11 @@
 // {"messageBox":{"caption","text","flags","answer"}} when it closes, each
 // launch of another program as {"launch":[argv...]} (never run). A failing
 // command stops the script with "line N: ..." on the error stream.
+//
+// A search caught while it runs: `hold N` (while the search results screen
+// is open and idle) makes its next search pause after its N-th hit; `wait
+// held` waits for that pause, or for the search's end when it finds fewer;
+// `release` lets it go on. Stop Search and the screen's end let it go too.
 #pragma once
 
 #include <ostream>

@@ -119,3 +119,24 @@ SCRIPT
     "$tool" render "$home/polyglot/Kestrelon/HL_Polyglot.PDB" "$entry" --dpi "$dpi" \
         --width $((238 * dpi / 96)) --out "$here/polyglot-entry-$dpi.png" >/dev/null
 done
+# The search: its input dialog, the results while the search runs (held at
+# its fifth hit) and after it.
+for dpi in 96 192; do
+    if [ "$dpi" = 96 ]; then export QUILLORA_SCREEN=240x320@96; else export QUILLORA_SCREEN=480x640@192; fi
+    "$tool" shot --script - <<SCRIPT >/dev/null
+wait
+key Enter
+wait
+tapid 32787
+choose Search
+type harbour
+shot $here/program-search-input-$dpi.png
+hold 5
+tapid 1
+wait held
+shot $here/program-search-running-$dpi.png
+release
+wait
+shot $here/program-search-done-$dpi.png
+SCRIPT
+done

@@ -1,5 +1,7 @@
 #include "search/RecordMatch.h"
 
+#include "search/CasePairs.h"
+
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -40,7 +42,7 @@ private:
 
 } // namespace
 
-TEST(RecordMatchTest, FoldsOnlyAsciiLettersAndFindsTheFirstOccurrence) {
+TEST(RecordMatchTest, FoldsLettersAndFindsTheFirstOccurrence) {
     struct Case {
         std::string record, pattern;
         MatchCase mode;
@@ -55,7 +57,8 @@ TEST(RecordMatchTest, FoldsOnlyAsciiLettersAndFindsTheFirstOccurrence) {
         {"CAFE Cafe", "cafe", MatchCase::Exact, npos},
         {"Caf\xC3\xA9 Cafe", "caf\xC3\xA9", MatchCase::Ignore, 0},
         {"Caf\xC3\xA9 Cafe", "caf\xC3\xA9", MatchCase::Exact, npos},
-        {"CAF\xC3\x89", "caf\xC3\xA9", MatchCase::Ignore, npos}, // É is not folded to é
+        {"CAF\xC3\x89", "caf\xC3\xA9", MatchCase::Ignore, 0}, // É folds to é
+        {"CAF\xC3\x89", "caf\xC3\xA9", MatchCase::Exact, npos},
         {"cafe", "caf\xC3\xA9", MatchCase::Ignore, npos},
         {"x@y", "x`y", MatchCase::Ignore, npos}, // 0x40 and 0x60 differ only in bit 5
         {"[{]", "{", MatchCase::Ignore, 1},
@@ -78,6 +81,76 @@ TEST(RecordMatchTest, FoldsOnlyAsciiLettersAndFindsTheFirstOccurrence) {
     }
 }
 
+// Beyond ASCII, letters fold in their one-to-one pairs of equal UTF-8
+// length; a mix of the two forms' bytes is neither letter.
+TEST(RecordMatchTest, FoldsUtf8LettersInPairs) {
+    struct Case {
+        std::string record, pattern;
+        std::size_t expected; // without match case; with it, only exact bytes match
+    };
+    const Case cases[] = {
+        {"Herr M\xC3\xBCller", "M\xC3\x9CLLER", 5},       // ü Ü
+        {"na\xC3\xAFve CR\xC3\x88ME", "cr\xC3\xA8me", 7}, // è È
+        {"\xC5\xB8 y", "\xC3\xBF", 0},                    // ÿ Ÿ: other lead byte
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "\xC5\x82\xC3\x93"
+         "D\xC5\xB9",
+         0}, // Łódź (Latin Extended-A)
+        {"\xCE\x91\xCE\x98\xCE\x97\xCE\x9D\xCE\x91", "\xCE\xB1\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
+         npos}, // ΑΘΗΝΑ / αθήνα: Η is not ή
+        {"\xCE\x91\xCE\x98\xCE\x89\xCE\x9D\xCE\x91", "\xCE\xB1\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", 0}, // ΑΘΉΝΑ
+        {"x \xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90",
+         "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", 2}, // МОСКВА
+        {"\xD1\xA0", "\xD1\x80", npos}, // р (D1 80) and Р (D0 A0) mixed into Ѡ (D1 A0)
+        {"\xD0\x80", "\xD1\x80", npos}, // ... or into Ѐ (D0 80)
+        {"\xCF\x82", "\xCE\xA3", npos}, // the final sigma has no pair
+        {"STRASSE",
+         "stra\xC3\x9F"
+         "e",
+         npos},                                           // nor has ß
+        {"\xE2\x84\xAA", "k", npos},                      // the Kelvin sign is not K
+        {"\xE1\xBA\xA0 \xEF\xBC\xA1", "\xEF\xBD\x81", 4}, // three bytes: Ａ ａ
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", 0},      // four bytes: Deseret
+        {std::string(30, 'x') + "\xC3\x89t\xC3\xA9 \xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", 30},
+        {std::string(30, 'x') + "Tr\xC3\xA8s", std::string(20, 'X') + "TR\xC3\x88S", 10},
+        {"\xC3", "\xC3", 0}, // a cut-off sequence compares exactly
+        {"\xC3\x89", "\xC3", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("record \"" + c.record + "\" pattern \"" + c.pattern + "\"");
+        const auto* data = reinterpret_cast<const std::uint8_t*>(c.record.data());
+        EXPECT_EQ(FindIn(c.record, c.pattern, MatchCase::Ignore), c.expected);
+        EXPECT_EQ(FindSimple(data, c.record.size(), c.pattern, MatchCase::Ignore), c.expected);
+        const std::size_t exact = c.record.find(c.pattern);
+        EXPECT_EQ(FindIn(c.record, c.pattern, MatchCase::Exact), exact);
+        EXPECT_EQ(FindSimple(data, c.record.size(), c.pattern, MatchCase::Exact), exact);
+    }
+    EXPECT_TRUE(RecordMatch("M\xC3\x9CLLER", MatchCase::Ignore).FoldsBeyondAscii());
+    EXPECT_FALSE(RecordMatch("M\xC3\x9CLLER", MatchCase::Exact).FoldsBeyondAscii());
+    EXPECT_FALSE(RecordMatch("\xE2\x82\xAC"
+                             "12 Stra\xC3\x9F"
+                             "e",
+                             MatchCase::Ignore)
+                     .FoldsBeyondAscii());
+}
+
+TEST(RecordMatchTest, CasePartnersArePairsOfEqualLength) {
+    const std::pair<char32_t, char32_t> pairs[] = {
+        {U'\u00C9', U'\u00E9'}, {U'\u0178', U'\u00FF'}, {U'\u0141', U'\u0142'},        {U'\u03A3', U'\u03C3'},
+        {U'\u0391', U'\u03B1'}, {U'\u0401', U'\u0451'}, {U'\u0420', U'\u0440'},        {U'\u0531', U'\u0561'},
+        {U'\u1EA0', U'\u1EA1'}, {U'\uFF21', U'\uFF41'}, {U'\U00010400', U'\U00010428'}};
+    for (const auto& [capital, small] : pairs) {
+        EXPECT_EQ(CasePartner(capital), small) << std::hex << std::uint32_t(capital);
+        EXPECT_EQ(CasePartner(small), capital) << std::hex << std::uint32_t(small);
+    }
+    // One-way mappings, letters whose partner is longer or shorter, ASCII.
+    for (char32_t none : {U'\u00DF', U'\u03C2', U'\u212A', U'\u0130', U'\u0131', U'\u017F', U'\u0250',
+                          U'\u00B5', U'A', U'z', U'\u00D7', U'\u20AC'}) {
+        EXPECT_EQ(CasePartner(none), 0u) << std::hex << std::uint32_t(none);
+    }
+}
+
 TEST(RecordMatchTest, NeverReadsPastTheRecordAtAnyLengthOrTail) {
     GuardedBuffer buffer;
     const std::string patterns[] = {"q",
@@ -86,7 +159,9 @@ TEST(RecordMatchTest, NeverReadsPastTheRecordAtAnyLengthOrTail) {
                                     "Harbour Cafe Extra!",
                                     "sixteen bytes ok",
                                     std::string(32, 'k'),
-                                    std::string(70, 'k') + "Z"};
+                                    std::string(70, 'k') + "Z",
+                                    "\xC3\x89k",
+                                    "k\xD0\x9C\xD0\x9E\xD1\x81\xD0\xBA\xD0\xB2\xD0\x90k"};
     for (const std::string& pattern : patterns) {
         for (MatchCase mode : {MatchCase::Exact, MatchCase::Ignore}) {
             RecordMatch match(pattern, mode);
@@ -113,7 +188,9 @@ TEST(RecordMatchTest, NeverReadsPastTheRecordAtAnyLengthOrTail) {
 TEST(RecordMatchTest, AgreesWithTheReferenceLoopOnRandomRecords) {
     std::mt19937 random(20240611);
     // Few distinct bytes so that candidates and near-misses are common.
-    const std::string alphabet("aAbBcCzZ@`[{ \x00\xC3\xA9\xE2\x82\xAC", 19);
+    // Lead and continuation bytes of letters in pairs (é É, ÿ Ÿ, р Р) are
+    // mixed freely, so that both forms and their mixtures occur.
+    const std::string alphabet("aAbBcCzZ@`[{ \x00\xC3\xA9\x89\xBF\xC5\xB8\xD0\xD1\xA0\x80\xE2\x82\xAC", 27);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(random); };
     for (int round = 0; round < 20000; ++round) {
         std::string record(pick(round % 10 == 0 ? 400 : 90), ' ');
@@ -129,6 +206,15 @@ TEST(RecordMatchTest, AgreesWithTheReferenceLoopOnRandomRecords) {
             for (char& c : pattern) {
                 if (pick(2) == 0 && std::isalpha(static_cast<unsigned char>(c))) {
                     c = char(c ^ 0x20);
+                }
+            }
+            // Now and then a whole letter in its other form.
+            const std::pair<std::string, std::string> forms[] = {
+                {"\xC3\xA9", "\xC3\x89"}, {"\xC3\xBF", "\xC5\xB8"}, {"\xD1\x80", "\xD0\xA0"}};
+            for (const auto& [a, b] : forms) {
+                for (std::size_t at = pattern.find(a); at != std::string::npos && pick(2) == 0;
+                     at = pattern.find(a, at + 2)) {
+                    pattern.replace(at, 2, b);
                 }
             }
         } else {

@@ -113,11 +113,11 @@ TEST(SearchEngineTest, FindsEachMatchingEntryOnceInRecordOrder) {
     const Case cases[] = {
         {u"cafe", false, {2, 3, 7}}, // CAFE, Cafe and cafe; the category titles and plain text do not count
         {u"cafe", true, {2}},        // twice in record 2, one hit
-        {u"caf\u00e9", false, {5}},  // é is not folded, and not found as plain e
-        {u"caf\u00e9", true, {5}},   {u"CAF\u00c9", false, {}}, // É is another letter
-        {u"scones", false, {4}},                                // also in the plain-text record
-        {u"little", false, {}},                                 // a category title only
-        {u"qz", false, {8}},                                    // record header bytes are searched too
+        {u"caf\u00e9", false, {5}},  // é is not found as plain e
+        {u"caf\u00e9", true, {5}},   {u"CAF\u00c9", false, {5}}, // É folds to é
+        {u"CAF\u00c9", true, {}},    {u"scones", false, {4}},    // also in the plain-text record
+        {u"little", false, {}},                                  // a category title only
+        {u"qz", false, {8}},                                     // record header bytes are searched too
         {u"pizza", false, {}},
     };
     for (const Case& c : cases) {

@@ -177,6 +177,13 @@ BOOL SHInitDialog(const SHINITDLGINFO* info) {
     }
     c->initFlags = info->dwFlags;
     c->initialised = true;
+    // A full-screen dialog's title shows in the title bar, so its own
+    // caption bar goes; its border stays.
+    if (info->dwFlags & SHIDIF_SIZEDLGFULLSCREEN) {
+        const DWORD style = DWORD(GetWindowLongW(info->hDlg, GWL_STYLE));
+        if ((style & WS_CAPTION) == WS_CAPTION)
+            SetWindowLongW(info->hDlg, GWL_STYLE, LONG_PTR(style & ~WS_DLGFRAME));
+    }
     if (info->dwFlags & (SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIZEDLG)) {
         const RECT work = GetWorkArea();
         SetWindowPos(info->hDlg, Hwnd(), work.left, work.top, work.right - work.left, work.bottom - work.top,

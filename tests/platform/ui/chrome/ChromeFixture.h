@@ -68,6 +68,7 @@ struct ScreenSetup {
     const char16_t* title = u"Harbourton";
     bool overrideBack = false;
     bool withEdit = false;
+    bool caption = false;
 };
 
 inline std::map<std::uint32_t, ScreenLog>& Logs() {
@@ -148,7 +149,7 @@ protected:
     plat::Hwnd OpenScreen(ScreenSetup setup = {}, plat::Hwnd owner = {}) {
         using namespace plat;
         DialogTemplate t;
-        t.style = WS_POPUP | WS_BORDER | DS_SETFONT | WS_VISIBLE;
+        t.style = WS_POPUP | WS_BORDER | DS_SETFONT | WS_VISIBLE | (setup.caption ? WS_CAPTION : 0);
         t.cx = 139;
         t.cy = 131;
         t.pointSize = 10;

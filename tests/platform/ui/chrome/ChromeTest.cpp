@@ -71,6 +71,26 @@ TEST_F(ChromeTest, WithoutFullScreenTheDialogKeepsItsTemplateSize) {
     EXPECT_NE(wr, GetWorkArea());
 }
 
+TEST_F(ChromeTest, AFullScreenDialogLosesItsCaptionBarButNotItsBorder) {
+    for (const bool fullScreen : {true, false}) {
+        ScreenSetup setup;
+        setup.caption = true;
+        if (!fullScreen)
+            setup.initFlags = SHIDIF_SIPDOWN | SHIDIF_DONEBUTTON;
+        const Hwnd screen = OpenScreen(setup);
+        const DWORD style = DWORD(GetWindowLongW(screen, GWL_STYLE));
+        EXPECT_EQ((style & WS_CAPTION) == WS_CAPTION, !fullScreen);
+        EXPECT_TRUE(style & WS_BORDER);
+        if (fullScreen) {
+            RECT client, window;
+            GetClientRect(screen, &client);
+            GetWindowRect(screen, &window);
+            EXPECT_EQ(client.bottom, window.bottom - window.top - 2 * GetSystemMetrics(SM_CYBORDER));
+        }
+        DestroyWindow(screen);
+    }
+}
+
 TEST_F(ChromeTest, TitleBarButtonsAnswerAsTheShellDoes) {
     struct Case {
         DWORD flags;
