@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh"
 dir="$(bash "$root/scripts/build.sh" | tail -n 1)"
-guide="$dir/share/Kestrelon/HL_Harbourton.PDB"
+guide="$dir/share/quillora/Kestrelon/HL_Harbourton.PDB"
 if [ -x "$dir/bin/quillora" ]; then
     exec "$dir/bin/quillora"
 fi

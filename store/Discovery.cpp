@@ -7,6 +7,7 @@
 #include "store/PdbFile.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -86,6 +87,12 @@ std::optional<std::u16string> TopDir() {
     return value.substr(first);
 }
 
+void ScanProgramFolder(std::vector<DatabaseInfo>& catalogue, const std::u16string& folder) {
+    const std::u16string base = WithSlash(folder);
+    ScanFolder(catalogue, base + u"Harbor Lane/", Subfolders::Scan);
+    ScanFolder(catalogue, base + u"Kestrelon/", Subfolders::Scan);
+}
+
 } // namespace
 
 bool IsCandidateName(std::u16string_view name) {
@@ -116,14 +123,17 @@ void Discover(std::vector<DatabaseInfo>& catalogue) {
     const std::u16string root = WithSlash(Wide(paths::DeviceRoot()));
     ScanFolder(catalogue, root, Subfolders::Skip);
 
-    if (const auto programFiles = paths::ProgramFilesFolder()) {
-        const std::u16string base = WithSlash(Wide(*programFiles));
-        ScanFolder(catalogue, base + u"Harbor Lane/", Subfolders::Scan);
-        ScanFolder(catalogue, base + u"Kestrelon/", Subfolders::Scan);
+    const auto programFiles = paths::ProgramFilesFolder();
+    if (programFiles) {
+        ScanProgramFolder(catalogue, Wide(*programFiles));
     } else if (const auto topDir = TopDir()) {
-        const std::u16string base = WithSlash(root + *topDir);
-        ScanFolder(catalogue, base + u"Harbor Lane/", Subfolders::Scan);
-        ScanFolder(catalogue, base + u"Kestrelon/", Subfolders::Scan);
+        ScanProgramFolder(catalogue, root + *topDir);
+    }
+    // Guides that packages install system-wide lie as the program's own do.
+    for (const auto& shared : paths::SharedDataFolders()) {
+        std::error_code ec;
+        if (!programFiles || !std::filesystem::equivalent(shared, *programFiles, ec))
+            ScanProgramFolder(catalogue, Wide(shared));
     }
 
     if (const auto documents = paths::DocumentsFolder())

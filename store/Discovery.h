@@ -1,7 +1,8 @@
 // Finding the databases on this machine and building the catalogue: the
 // device root, the program's folders (program files, or the registry's
-// "TopDir" when none is known), the documents folder and every storage card,
-// each through plat::paths so tests can point them elsewhere. Every
+// "TopDir" when none is known, then the same folders under every shared data
+// folder), the documents folder and every storage card, each through
+// plat::paths so tests can point them elsewhere. Every
 // candidate "HL_*.PDB" (any case) is probed by opening it; the ones that open
 // are listed with copies of their names, never pointers into a mapping.
 // Folders are never entered twice along one path, so links that loop end.

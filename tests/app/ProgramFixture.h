@@ -49,6 +49,7 @@ protected:
           runtime("XDG_RUNTIME_DIR", (dir.path() / "run").string()),
           programFiles("QUILLORA_PROGRAM_FILES", (dir.path() / "pf").string()),
           documents("QUILLORA_DOCUMENTS", std::string()),
+          shared("XDG_DATA_DIRS", (dir.path() / "shared").string()),
           media("QUILLORA_MEDIA_DIRS", (dir.path() / "media").string()) {
         std::filesystem::create_directories(dir.path() / "pf" / "Kestrelon");
         std::filesystem::create_directories(dir.path() / "media");
@@ -105,7 +106,7 @@ protected:
     }
 
     testing_support::TempDir dir;
-    testing_support::ScopedEnv config, data, runtime, programFiles, documents, media;
+    testing_support::ScopedEnv config, data, runtime, programFiles, documents, shared, media;
     std::unique_ptr<plat::CMessageLoop> loop;
     std::unique_ptr<CHeadlessSession> session;
 };

@@ -82,6 +82,7 @@ TEST(ToolCatalogue, ListsWhatDiscoveryFinds) {
     testing_support::ScopedEnv data("XDG_DATA_HOME", base + "/data");
     testing_support::ScopedEnv pf("QUILLORA_PROGRAM_FILES", base + "/share");
     testing_support::ScopedEnv docs("QUILLORA_DOCUMENTS", base + "/docs");
+    testing_support::ScopedEnv shared("XDG_DATA_DIRS", base + "/shared");
     testing_support::ScopedEnv media("QUILLORA_MEDIA_DIRS", base + "/media");
     dir.Write("docs/HL_Guide.PDB", Guide().Build());
     EXPECT_EQ(tools::CatalogueJson(),
