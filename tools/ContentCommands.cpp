@@ -76,11 +76,8 @@ struct Loaded {
 };
 
 bool Load(const std::string& file, std::uint32_t record, Loaded& out, json& failure) {
-    const int opened = out.db.Open(plat::Widen(file));
-    if (opened > CPdbFile::NewerFormat) {
-        failure = {{"open", opened}, {"result", OpenResultName(opened)}};
+    if (OpenForTool(out.db, plat::Widen(file), failure) > CPdbFile::NewerFormat)
         return false;
-    }
     FontTable& fonts = FontTable::Get();
     std::uint32_t tableSize = 0;
     const CAppInfo* info = out.db.GetAppInfo();
@@ -280,9 +277,11 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
     textCommand->add_option("RECORD", text->record, "Record index")->required();
     textCommand->callback([text, &exitCode] {
         const json doc = ContentTextJson(text->file, text->record, exitCode);
-        if (text->json || exitCode != kExitOk)
+        if (exitCode != kExitOk)
+            PrintError(IsOpenFailure(doc) ? OpenFailureText(text->file, doc) : doc.value("error", ""));
+        if (text->json)
             std::cout << doc.dump() << '\n';
-        else
+        else if (exitCode == kExitOk)
             PrintText(doc);
     });
 
@@ -306,11 +305,16 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
         Loaded loaded;
         json failure;
         if (!Load(render->file, render->record, loaded, failure)) {
-            std::cout << failure.dump() << '\n';
+            PrintError(IsOpenFailure(failure) ? OpenFailureText(render->file, failure)
+                                              : failure.value("error", ""));
             exitCode = kExitFailed;
             return;
         }
-        std::cout << Render(*loaded.model, render->width, render->out, exitCode).dump() << '\n';
+        const json doc = Render(*loaded.model, render->width, render->out, exitCode);
+        if (exitCode == kExitOk)
+            std::cout << doc.dump() << '\n';
+        else
+            PrintError(doc.value("error", ""));
         loaded.model.reset();
         ReleaseCaches();
     });

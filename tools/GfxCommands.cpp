@@ -65,10 +65,12 @@ bool WritePicturePng(const Picture& picture, const std::string& path) {
 json PictureJson(const std::string& file, std::uint32_t record, const std::string& out, int& exitCode) {
     exitCode = kExitFailed;
     CPdbFile db;
-    const int opened = db.Open(plat::Widen(file));
-    if (opened > CPdbFile::NewerFormat)
-        return {{"ok", false},
-                {"message", std::string("The database does not open: ") + OpenResultName(opened)}};
+    json failure;
+    if (OpenForTool(db, plat::Widen(file), failure) > CPdbFile::NewerFormat) {
+        failure["ok"] = false;
+        failure["message"] = OpenFailureText(file, failure);
+        return failure;
+    }
     std::uint8_t kind = 0;
     std::uint32_t size = 0;
     const std::uint8_t* bytes = db.GetRecord(record, &kind, &size);
@@ -110,10 +112,11 @@ json FontsJson(const std::string& dbFile, int& exitCode) {
     std::vector<std::u16string> faces = {u"Tahoma", u"System", u"HL Palm"};
     if (!dbFile.empty()) {
         CPdbFile db;
-        const int opened = db.Open(plat::Widen(dbFile));
-        if (opened > CPdbFile::NewerFormat) {
+        json failure;
+        if (OpenForTool(db, plat::Widen(dbFile), failure) > CPdbFile::NewerFormat) {
+            InstallFontFiles(FontFiles::Remove);
             exitCode = kExitFailed;
-            return {{"open", opened}, {"result", OpenResultName(opened)}};
+            return failure;
         }
         const std::uint16_t tableRecord = db.GetAppInfo() ? db.GetAppInfo()->GetFontTable() : 0;
         std::uint32_t size = 0;
@@ -168,9 +171,9 @@ void AddGfxCommands(CLI::App& app, int& exitCode) {
         } else if (doc["ok"].get<bool>()) {
             std::cout << doc["width"] << " x " << doc["height"] << ", " << doc["bitCount"] << " bits, "
                       << (doc["topDown"].get<bool>() ? "top-down" : "bottom-up") << "\n";
-        } else {
-            std::cout << doc["message"].get<std::string>() << "\n";
         }
+        if (!doc["ok"].get<bool>())
+            PrintError(doc["message"].get<std::string>());
     });
 
     struct FontArgs {
@@ -183,8 +186,11 @@ void AddGfxCommands(CLI::App& app, int& exitCode) {
     fonts->add_option("--db", fontArgs->db, "also the faces of this database's font table");
     fonts->callback([fontArgs, &exitCode] {
         const json doc = FontsJson(fontArgs->db, exitCode);
+        if (IsOpenFailure(doc))
+            PrintError(OpenFailureText(fontArgs->db, doc));
         if (fontArgs->json || !doc.contains("families")) {
-            std::cout << doc.dump() << "\n";
+            if (fontArgs->json)
+                std::cout << doc.dump() << "\n";
             return;
         }
         for (const auto& family : doc["families"])
