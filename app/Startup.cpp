@@ -67,6 +67,7 @@ void InstallProgramResources() {
     };
     resources.loadMenu = LoadMenuResource;
     resources.loadString = [](UINT id) { return std::u16string(res::LoadString(id)); };
+    resources.programName = res::LoadString(res::IDS_APP_NAME);
     SetShellResources(std::move(resources));
 }
 
