@@ -71,19 +71,39 @@ void InstallProgramResources() {
     SetShellResources(std::move(resources));
 }
 
-bool CheckSingleInstance() {
+bool CheckSingleInstance(const std::optional<std::u16string>& file) {
     static HANDLE instanceMutex;
-    const CSingleInstance::Result r = CSingleInstance::Check({});
+    CSingleInstance::Options options;
+    if (file)
+        options.openPath = *file;
+    const CSingleInstance::Result r = CSingleInstance::Check(options);
     if (r.outcome != CSingleInstance::Outcome::OnlyCopy)
         return false;
     instanceMutex = r.mutex;
     return true;
 }
 
-int Run() {
+namespace {
+
+// Databases that later launches handed over, opened from the main loop when
+// it is idle, so never under a modal loop whose screens the open replaces.
+class HandedOverDatabases final : public CIdleHandler {
+public:
+    BOOL OnIdle() override {
+        while (const auto path = CSingleInstance::TakeHandedOverPath())
+            GetApp().OpenNamedDatabase(*path);
+        return FALSE;
+    }
+};
+
+} // namespace
+
+int Run(const std::optional<std::u16string>& file) {
     const Hcursor previous = SetCursor(LoadCursorW(Hinstance(), IDC_WAIT));
     CMessageLoop loop;
     Module().AddMessageLoop(&loop);
+    HandedOverDatabases handedOver;
+    loop.AddIdleHandler(&handedOver);
 
     int result = 0;
     if (!mainWnd)
@@ -91,18 +111,22 @@ int Run() {
     if (mainWnd->m_hWnd || mainWnd->Create(res::LoadString(res::IDS_APP_NAME))) {
         SetMainWindow(mainWnd->m_hWnd);
         spvMode = IsSpvExecutableName(Utf8ToUtf16Lenient(paths::ExecutablePath().string()));
-        GetApp().OpenDatabase();
+        if (file)
+            GetApp().OpenNamedDatabase(*file);
+        else
+            GetApp().OpenDatabase();
         SetCursor(previous);
         result = loop.Run();
     } else {
         SetCursor(previous);
     }
+    loop.RemoveIdleHandler(&handedOver);
     Module().RemoveMessageLoop();
     return result;
 }
 
-int ProgramEntry(Hinstance instance) {
-    if (!CheckSingleInstance())
+int ProgramEntry(Hinstance instance, const StartOptions& options) {
+    if (!CheckSingleInstance(options.file))
         return 0;
     INITCOMMONCONTROLSEX init;
     init.dwSize = 8;
@@ -112,7 +136,7 @@ int ProgramEntry(Hinstance instance) {
     InstallProgramResources();
     Module().Init(instance);
     CSingleInstance::Listen(u"HLQuillora");
-    const int result = Run();
+    const int result = Run(options.file);
     CSingleInstance::StopListening();
     Module().Term();
     DestroyAppAtExit();

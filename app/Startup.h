@@ -4,6 +4,8 @@
 
 #include "platform/Types.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 // True when the executable is named "Quillora.spv.exe" in any letter case;
@@ -16,17 +18,25 @@ bool IsSpvExecutableName(std::u16string_view path);
 plat::Hwnd GetMainWindow();
 void SetMainWindow(plat::Hwnd hwnd);
 
+// What the command line asked for.
+struct StartOptions {
+    // A database to open now (an absolute path), in place of "LastDB".
+    std::optional<std::u16string> file;
+};
+
 // Runs the five attempts of the single-instance check. True when this is
 // the only copy; false when another copy was found (and brought to the
-// front) or the check failed.
-bool CheckSingleInstance();
+// front, with `file` handed to it) or the check failed.
+bool CheckSingleInstance(const std::optional<std::u16string>& file = std::nullopt);
 
-// Creates the main window, opens a database and Home, runs the loop; the
-// quit's code, or 0 when the main window cannot be made.
-int Run();
+// Creates the main window, opens `file` or else a database as the settings
+// say, and Home, runs the loop; the quit's code, or 0 when the main window
+// cannot be made. Databases handed over by later launches are opened when
+// the loop is idle.
+int Run(const std::optional<std::u16string>& file = std::nullopt);
 // The whole program after the runtime's start: the check, common controls,
 // the module, Run.
-int ProgramEntry(plat::Hinstance instance);
+int ProgramEntry(plat::Hinstance instance, const StartOptions& options = {});
 
 // Home's OK and Cancel: quit when "ExitEnabled" is 1 or in spvMode,
 // otherwise step aside for the desktop and keep running.

@@ -87,6 +87,27 @@ std::optional<std::u16string> TopDir() {
     return value.substr(first);
 }
 
+std::vector<DatabaseInfo>& Named() {
+    static std::vector<DatabaseInfo> named;
+    return named;
+}
+
+void AppendNamed(std::vector<DatabaseInfo>& catalogue) {
+    std::vector<plat::FileIdentity> found;
+    for (const DatabaseInfo& d : catalogue) {
+        if (const auto id = plat::GetFileIdentity(d.path))
+            found.push_back(*id);
+    }
+    for (const DatabaseInfo& d : Named()) {
+        std::error_code ec;
+        const auto id = plat::GetFileIdentity(d.path);
+        if (!id || !std::filesystem::is_regular_file(plat::Utf16ToUtf8(d.path), ec))
+            continue;
+        if (std::find(found.begin(), found.end(), *id) == found.end())
+            catalogue.push_back(d);
+    }
+}
+
 void ScanProgramFolder(std::vector<DatabaseInfo>& catalogue, const std::u16string& folder) {
     const std::u16string base = WithSlash(folder);
     ScanFolder(catalogue, base + u"Harbor Lane/", Subfolders::Scan);
@@ -172,4 +193,24 @@ void Discover(std::vector<DatabaseInfo>& catalogue) {
     }
 
     std::sort(catalogue.begin(), catalogue.end(), CatalogueBefore);
+    AppendNamed(catalogue);
+}
+
+void AddNamedDatabase(const DatabaseInfo& info) {
+    for (const DatabaseInfo& d : Named()) {
+        if (d.path == info.path)
+            return;
+    }
+    Named().push_back(info);
+}
+
+void ForgetNamedDatabases() {
+    Named().clear();
+}
+
+std::u16string NamedDisplayName(std::u16string_view name) {
+    if (IsCandidateName(name))
+        return std::u16string(name.substr(kPrefixLength, name.size() - kPrefixLength - kExtensionLength));
+    const std::size_t dot = name.rfind(u'.');
+    return std::u16string(dot == std::u16string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }

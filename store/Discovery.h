@@ -25,6 +25,17 @@ enum class Subfolders { Skip, Scan };
 // by display name in UTF-16 code units.
 void Discover(std::vector<DatabaseInfo>& catalogue);
 
+// Databases opened by name for this run (the viewer's FILE, wherever it
+// lies): Discover lists each after everything it found and sorted, in the
+// order added, unless a scanned folder holds the same file or it is no
+// longer a file. Adding a file already added changes nothing.
+void AddNamedDatabase(const DatabaseInfo& info);
+void ForgetNamedDatabases();
+// The display name of a file opened by name: "x" for a candidate name
+// "HL_x.PDB", as discovery names it; otherwise the name without its last
+// extension.
+std::u16string NamedDisplayName(std::u16string_view fileName);
+
 // Adds the databases of `folder` (a host path ending with '/') and, when
 // asked, of its subfolders.
 void ScanFolder(std::vector<DatabaseInfo>& catalogue, const std::u16string& folder, Subfolders subfolders);

@@ -69,9 +69,9 @@ protected:
         return plat::Utf8ToUtf16Lenient(p.string());
     }
 
-    void Start() {
+    void Start(const std::optional<std::u16string>& file = std::nullopt) {
         loop = std::make_unique<plat::CMessageLoop>();
-        session = std::make_unique<CHeadlessSession>(*loop);
+        session = std::make_unique<CHeadlessSession>(*loop, file);
         ASSERT_TRUE(session->Started());
         plat::backends::PumpUntilIdle();
     }
