@@ -14,6 +14,7 @@
 #include "platform/gfx/Screen.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/kernel/Unicode.h"
+#include "resources/Bitmaps.h"
 #include "store/AppInfo.h"
 #include "store/PdbFile.h"
 #include "tools/Commands.h"
@@ -21,6 +22,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -174,6 +176,37 @@ void AddGfxCommands(CLI::App& app, int& exitCode) {
         }
         if (!doc["ok"].get<bool>())
             PrintError(doc["message"].get<std::string>());
+    });
+
+    struct IconArgs {
+        int size = 0;
+        bool svg = false;
+        std::string out;
+    };
+    auto iconArgs = std::make_shared<IconArgs>();
+    CLI::App* icon =
+        app.add_subcommand("icon", "write the program's icon, drawn from its logo, as PNG or SVG");
+    auto* sizeOption =
+        icon->add_option("--size", iconArgs->size, "PNG of N x N pixels")->check(CLI::Range(1, 1024));
+    icon->add_flag("--svg", iconArgs->svg, "the logo's shapes as SVG")->excludes(sizeOption);
+    icon->add_option("--out", iconArgs->out, "file to write")->required();
+    icon->callback([iconArgs, &exitCode] {
+        exitCode = kExitFailed;
+        if (iconArgs->svg) {
+            std::ofstream out(iconArgs->out, std::ios::binary | std::ios::trunc);
+            out << res::LogoSvg();
+            if (!out.flush()) {
+                PrintError("cannot write " + iconArgs->out);
+                return;
+            }
+        } else {
+            const auto pixels = res::DrawIcon(iconArgs->size ? iconArgs->size : 48);
+            if (!pixels || !plat::WritePng(*pixels, iconArgs->out, plat::PngAlpha::TopByte)) {
+                PrintError("cannot write " + iconArgs->out);
+                return;
+            }
+        }
+        exitCode = kExitOk;
     });
 
     struct FontArgs {
