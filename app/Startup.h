@@ -4,6 +4,7 @@
 
 #include "platform/Types.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,16 @@ bool IsSpvExecutableName(std::u16string_view path);
 plat::Hwnd GetMainWindow();
 void SetMainWindow(plat::Hwnd hwnd);
 
-// What the command line asked for.
+// What the command line asked for (Main.cpp reads it).
 struct StartOptions {
     // A database to open now (an absolute path), in place of "LastDB".
     std::optional<std::u16string> file;
+    // Installs the display once this is the only copy; false ends the
+    // program with exit status 1 (it has said why).
+    std::function<bool()> openDisplay;
+    // The screen's size was given (--screen, QUILLORA_SCREEN): the size the
+    // window last had is neither used nor kept.
+    bool screenGiven = false;
 };
 
 // Runs the five attempts of the single-instance check. True when this is
@@ -34,9 +41,12 @@ bool CheckSingleInstance(const std::optional<std::u16string>& file = std::nullop
 // cannot be made. Databases handed over by later launches are opened when
 // the loop is idle.
 int Run(const std::optional<std::u16string>& file = std::nullopt);
-// The whole program after the runtime's start: the check, common controls,
-// the module, Run.
+// The whole program after the runtime's start: the check, the display, common
+// controls, the module, Run.
 int ProgramEntry(plat::Hinstance instance, const StartOptions& options = {});
+
+// The settings' value for the window's last size in device pixels, "WxH".
+inline constexpr std::u16string_view kWindowSizeSetting = u"WindowSize";
 
 // Home's OK and Cancel: quit when "ExitEnabled" is 1 or in spvMode,
 // otherwise step aside for the desktop and keep running.

@@ -116,6 +116,52 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions
     return run;
 }
 
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env = Environment(options);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t child = -1;
+    if (posix_spawn(&child, args[0], &actions, nullptr, args.data(), envp.data()) == 0)
+        pid = child;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+BackgroundProgram::~BackgroundProgram() {
+    Stop();
+}
+
+bool BackgroundProgram::Running() {
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) != pid)
+        return true;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid = -1;
+    return false;
+}
+
+void BackgroundProgram::Stop() {
+    if (!Running())
+        return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid = -1;
+}
+
 std::string BuiltProgram(const std::string& name) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);

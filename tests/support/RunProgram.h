@@ -28,6 +28,27 @@ struct ProgramOptions {
 
 ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
 
+// A program left running while the test goes on (its streams go to
+// /dev/null); killed when the object goes, unless it ended before.
+class BackgroundProgram {
+public:
+    BackgroundProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+    ~BackgroundProgram();
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    bool Started() const { return pid > 0; }
+    // Whether it still runs; its exit code once it ended (-1 while it runs).
+    bool Running();
+    int ExitCode() const { return exitCode; }
+    // SIGTERM, then waits for it to end.
+    void Stop();
+
+private:
+    int pid = -1;
+    int exitCode = -1;
+};
+
 // A built program's path: the tests are built beside the programs.
 std::string BuiltProgram(const std::string& name);
 
