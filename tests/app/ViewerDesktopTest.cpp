@@ -63,6 +63,7 @@ SDL_Window* ProgramWindow() {
 
 // The window's X11 class, "name.class" (X11Class.cpp keeps Xlib's names apart).
 std::string ClassOf(SDL_Window* window);
+bool SizeWindowOfClass(const std::string& cls, int width, int height, int* shownWidth, int* shownHeight);
 
 TEST(ViewerDesktop, ASecondLaunchHandsItsFileToTheRunningCopy) {
     const char* display = std::getenv("DISPLAY");
@@ -89,6 +90,52 @@ TEST(ViewerDesktop, ASecondLaunchHandsItsFileToTheRunningCopy) {
     EXPECT_TRUE(first.Running()) << "the first copy goes on";
     first.Stop();
     EXPECT_EQ(first.ExitCode(), 0) << "SDL turns the signal into a quit";
+}
+
+TEST(ViewerDesktop, TheWindowKeepsItsLastSizeUnlessAScreenIsGiven) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display)
+        GTEST_SKIP() << "no desktop display";
+    ViewerHome home;
+    home.options.env["DISPLAY"] = display;
+    home.options.env["QUILLORA_SCREEN"] = std::nullopt;
+    const auto socket = home.dir.path() / "run/quillora-HLQuillora.sock";
+    int w = 0, h = 0;
+    auto shown = [&] { return SizeWindowOfClass("quillora", 0, 0, &w, &h); };
+    {
+        testing_support::BackgroundProgram viewer(
+            {testing_support::BuiltProgram("quillora"), "--screen", "240x320@96"}, home.options);
+        if (!WaitFor([&] { return std::filesystem::exists(socket) && shown(); }, std::chrono::seconds(20)))
+            GTEST_SKIP() << "the viewer did not open a window here";
+        EXPECT_EQ(w, 240);
+        EXPECT_EQ(h, 320);
+        ASSERT_TRUE(SizeWindowOfClass("quillora", 300, 420, &w, &h));
+        EXPECT_TRUE(WaitFor([&] { return shown() && w == 300 && h == 420; }, std::chrono::seconds(5)));
+        viewer.Stop();
+        EXPECT_EQ(viewer.ExitCode(), 0);
+    }
+    EXPECT_EQ(home.Registry().find("WindowSize"), std::string::npos) << "a given screen is not kept";
+
+    // Resized at the profile's own dpi (192: no smaller than 480 x 640).
+    {
+        testing_support::BackgroundProgram viewer({testing_support::BuiltProgram("quillora")}, home.options);
+        ASSERT_TRUE(
+            WaitFor([&] { return std::filesystem::exists(socket) && shown(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(w, 480);
+        ASSERT_TRUE(SizeWindowOfClass("quillora", 600, 700, &w, &h));
+        EXPECT_TRUE(WaitFor([&] { return shown() && w == 600 && h == 700; }, std::chrono::seconds(5)));
+        // The resize's event reached the viewer before the size was read
+        // back, and SDL takes it before the signal.
+        viewer.Stop();
+    }
+    EXPECT_NE(home.Registry().find("\"WindowSize\"=\"600x700\""), std::string::npos) << home.Registry();
+    {
+        testing_support::BackgroundProgram viewer({testing_support::BuiltProgram("quillora")}, home.options);
+        ASSERT_TRUE(
+            WaitFor([&] { return std::filesystem::exists(socket) && shown(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(w, 600);
+        EXPECT_EQ(h, 700);
+    }
 }
 
 class SdlProgram : public ::testing::Test {
