@@ -47,17 +47,24 @@ struct FontMetrics {
     int strikeOffset = 0; // rows above the baseline where the strike-out starts
 };
 
+// How the screen's pixels are split, as fontconfig reports it for the face
+// (its "rgba"): subpixel rendering follows it, and without an order it is
+// greyscale.
+enum class Subpixels { None, Rgb, Bgr, Vrgb, Vbgr };
+
 struct FaceMatch {
     std::string file;
     int index = 0;
     std::u16string family;
     bool embolden = false;
     bool oblique = false;
+    Subpixels subpixels = Subpixels::None;
 };
 
 class FontInstance {
 public:
-    FontInstance(FT_Face face, const FaceMatch& match, int lfHeight, bool lcd);
+    // `lcd`: subpixel rendering in `match`'s order, asked for by ClearType quality.
+    FontInstance(FT_Face face, const FaceMatch& match, int lfHeight, Subpixels lcd);
     ~FontInstance();
     FontInstance(const FontInstance&) = delete;
     FontInstance& operator=(const FontInstance&) = delete;
@@ -83,7 +90,7 @@ private:
 
     FT_Face face;
     FaceMatch match;
-    bool lcd;
+    Subpixels lcd;
     FontMetrics metrics;
     std::array<std::unique_ptr<std::array<Slot, 256>>, 256> pages;
 };
@@ -95,7 +102,7 @@ public:
 
     bool Ready() const { return config && library; }
     bool Match(const LOGFONTW& font, FaceMatch& out);
-    std::shared_ptr<FontInstance> Instance(const FaceMatch& match, int lfHeight, bool lcd);
+    std::shared_ptr<FontInstance> Instance(const FaceMatch& match, int lfHeight, Subpixels lcd);
     int AddFile(const std::string& path);
     bool RemoveFile(const std::string& path);
     struct Family {
@@ -109,7 +116,7 @@ private:
     FcConfig* config = nullptr;
     FT_Library library = nullptr;
     std::vector<std::string> appFiles;
-    using Key = std::tuple<std::string, int, int, bool, bool, bool>;
+    using Key = std::tuple<std::string, int, int, bool, bool, Subpixels>;
     std::map<Key, std::weak_ptr<FontInstance>> instances;
 };
 
