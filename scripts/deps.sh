@@ -10,6 +10,8 @@ PACKAGES=(
     nlohmann-json3-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth xdg-utils
+    libx11-dev
+    desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils man-db file lintian
 )
 
 missing=()
