@@ -10,10 +10,11 @@
 #include "platform/ui/chrome/Shell.h"
 #include "platform/ui/controls/CommonControls.h"
 #include "resources/StringTable.h"
+#include "store/Discovery.h"
 
 using namespace plat;
 
-CHeadlessSession::CHeadlessSession(CMessageLoop& loop) {
+CHeadlessSession::CHeadlessSession(CMessageLoop& loop, const std::optional<std::u16string>& file) {
     INITCOMMONCONTROLSEX init;
     init.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_COOL_CLASSES;
     InitCommonControlsEx(&init);
@@ -26,7 +27,10 @@ CHeadlessSession::CHeadlessSession(CMessageLoop& loop) {
     SetMainWindow(mainWnd.m_hWnd);
     spvMode = IsSpvExecutableName(Utf8ToUtf16Lenient(paths::ExecutablePath().string()));
     app = std::make_unique<CViewerApp>();
-    app->OpenDatabase();
+    if (file)
+        app->OpenNamedDatabase(*file);
+    else
+        app->OpenDatabase();
     started = true;
 }
 
@@ -35,6 +39,7 @@ CHeadlessSession::~CHeadlessSession() {
     ResetWindowSystem();
     ResetShell();
     app.reset();
+    ForgetNamedDatabases();
     SetMainWindow(Hwnd());
     Module().RemoveMessageLoop();
     Module().Term();

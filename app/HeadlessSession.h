@@ -9,12 +9,16 @@
 #include "platform/ui/MessageLoop.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class CViewerApp;
 
 class CHeadlessSession {
 public:
-    explicit CHeadlessSession(plat::CMessageLoop& loop);
+    // With a file, it is opened as the viewer's FILE argument is.
+    explicit CHeadlessSession(plat::CMessageLoop& loop,
+                              const std::optional<std::u16string>& file = std::nullopt);
     ~CHeadlessSession();
     CHeadlessSession(const CHeadlessSession&) = delete;
     CHeadlessSession& operator=(const CHeadlessSession&) = delete;

@@ -3,12 +3,16 @@
 #include "app/MainWnd.h"
 #include "app/ViewerApp.h"
 #include "controls/ReflectorWnd.h"
+#include "platform/gfx/Screen.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/Registry.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/ui/AppModule.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/chrome/SingleInstance.h"
 #include "platform/ui/controls/CommonControls.h"
+#include "resources/Bitmaps.h"
 #include "resources/Menus.h"
 #include "resources/StringTable.h"
 #include "screens/HomeDlg.h"
@@ -67,22 +71,76 @@ void InstallProgramResources() {
     };
     resources.loadMenu = LoadMenuResource;
     resources.loadString = [](UINT id) { return std::u16string(res::LoadString(id)); };
+    resources.programName = res::LoadString(res::IDS_APP_NAME);
     SetShellResources(std::move(resources));
 }
 
-bool CheckSingleInstance() {
+bool CheckSingleInstance(const std::optional<std::u16string>& file) {
     static HANDLE instanceMutex;
-    const CSingleInstance::Result r = CSingleInstance::Check({});
+    CSingleInstance::Options options;
+    if (file)
+        options.openPath = *file;
+    const CSingleInstance::Result r = CSingleInstance::Check(options);
     if (r.outcome != CSingleInstance::Outcome::OnlyCopy)
         return false;
     instanceMutex = r.mutex;
     return true;
 }
 
-int Run() {
+namespace {
+
+// Databases that later launches handed over, opened from the main loop when
+// it is idle, so never under a modal loop whose screens the open replaces.
+class HandedOverDatabases final : public CIdleHandler {
+public:
+    BOOL OnIdle() override {
+        while (const auto path = CSingleInstance::TakeHandedOverPath())
+            GetApp().OpenNamedDatabase(*path);
+        return FALSE;
+    }
+};
+
+// The window keeps its size from one run to the next, in device pixels.
+void UseLastWindowSize() {
+    Hkey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != 0)
+        return;
+    char16_t text[32] = {};
+    DWORD type = 0, bytes = sizeof text - sizeof(char16_t);
+    const LONG read = RegQueryValueExW(key, kWindowSizeSetting, &type, reinterpret_cast<BYTE*>(text), &bytes);
+    RegCloseKey(key);
+    if (read != 0 || type != REG_SZ)
+        return;
+    const ScreenProfile& p = GetScreenProfile();
+    const auto saved = ParseScreenProfile(Utf16ToUtf8(text) + "@" + std::to_string(p.dpiY));
+    if (saved)
+        SetScreenSize(saved->width, saved->height);
+}
+
+void KeepWindowSize() {
+    const ScreenProfile& p = GetScreenProfile();
+    const std::u16string size = Utf8ToUtf16Lenient(std::to_string(p.width) + "x" + std::to_string(p.height));
+    SettingValue& value = GetApp().settings.ValueOf(kWindowSizeSetting);
+    if (value.AsText() == size)
+        return;
+    value.SetText(size);
+    GetApp().settings.Save();
+}
+
+void ShowProgramIcon() {
+    Display* display = GetDisplay();
+    if (const auto icon = display ? res::DrawIcon(64) : std::nullopt)
+        display->SetIcon(icon->Data(), icon->Width(), icon->Height());
+}
+
+} // namespace
+
+int Run(const std::optional<std::u16string>& file) {
     const Hcursor previous = SetCursor(LoadCursorW(Hinstance(), IDC_WAIT));
     CMessageLoop loop;
     Module().AddMessageLoop(&loop);
+    HandedOverDatabases handedOver;
+    loop.AddIdleHandler(&handedOver);
 
     int result = 0;
     if (!mainWnd)
@@ -90,19 +148,29 @@ int Run() {
     if (mainWnd->m_hWnd || mainWnd->Create(res::LoadString(res::IDS_APP_NAME))) {
         SetMainWindow(mainWnd->m_hWnd);
         spvMode = IsSpvExecutableName(Utf8ToUtf16Lenient(paths::ExecutablePath().string()));
-        GetApp().OpenDatabase();
+        if (file)
+            GetApp().OpenNamedDatabase(*file);
+        else
+            GetApp().OpenDatabase();
         SetCursor(previous);
         result = loop.Run();
     } else {
         SetCursor(previous);
     }
+    loop.RemoveIdleHandler(&handedOver);
     Module().RemoveMessageLoop();
     return result;
 }
 
-int ProgramEntry(Hinstance instance) {
-    if (!CheckSingleInstance())
+int ProgramEntry(Hinstance instance, const StartOptions& options) {
+    if (!CheckSingleInstance(options.file))
         return 0;
+    if (!options.screenGiven)
+        UseLastWindowSize();
+    const ScreenProfile startScreen = GetScreenProfile();
+    if (options.openDisplay && !options.openDisplay())
+        return 1;
+    ShowProgramIcon();
     INITCOMMONCONTROLSEX init;
     init.dwSize = 8;
     init.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_COOL_CLASSES;
@@ -111,8 +179,10 @@ int ProgramEntry(Hinstance instance) {
     InstallProgramResources();
     Module().Init(instance);
     CSingleInstance::Listen(u"HLQuillora");
-    const int result = Run();
+    const int result = Run(options.file);
     CSingleInstance::StopListening();
+    if (!options.screenGiven && !(GetScreenProfile() == startScreen) && HasApp())
+        KeepWindowSize();
     Module().Term();
     DestroyAppAtExit();
     return result;

@@ -15,6 +15,7 @@
 #include "platform/desktop/Trash.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/Font.h"
+#include "platform/kernel/Folder.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Window.h"
@@ -210,6 +211,55 @@ bool CViewerApp::SwitchDatabase(const std::u16string& path) {
     DestroyDetail();
     DestroyRecordList();
     return true;
+}
+
+bool CViewerApp::OpenNamedDatabase(const std::u16string& named) {
+    Discover(catalogue);
+    // A file that a scan found too keeps the catalogue's spelling of its path,
+    // so that the database menu marks it.
+    std::u16string path = named;
+    if (const auto id = GetFileIdentity(named)) {
+        for (const DatabaseInfo& d : catalogue) {
+            if (GetFileIdentity(d.path) == id) {
+                path = d.path;
+                break;
+            }
+        }
+    }
+    DestroySearchResults();
+    const std::u16string previous = GetPath();
+    const int result = Open(path);
+    if (result == Ok) {
+        const bool listed = std::any_of(catalogue.begin(), catalogue.end(),
+                                        [&](const DatabaseInfo& d) { return d.path == path; });
+        if (!listed) {
+            const std::size_t slash = path.find_last_of(u'/');
+            DatabaseInfo info;
+            info.path = path;
+            info.displayName =
+                NamedDisplayName(slash == std::u16string::npos ? path : path.substr(slash + 1));
+            info.groupLabel = std::u16string(res::LoadString(res::IDS_OPENED_FILES));
+            info.groupOrder = 0xFFFF;
+            AddNamedDatabase(info);
+            catalogue.push_back(info);
+        }
+        if (home)
+            return SwitchDatabase(path);
+        OpenDatabase(path);
+        settings.ValueOf(u"LastDB").SetText(path);
+        settings.Save();
+        return true;
+    }
+    const bool hadHome = home != nullptr;
+    ReportOpenFailure(result);
+    if (hadHome) {
+        RestoreAfterFailedSwitch(previous);
+    } else if (!home) {
+        // At start (unless a deletion started afresh already): as without the file.
+        Close();
+        OpenDatabase();
+    }
+    return false;
 }
 
 // The failure of the chosen database has been reported; the previous one

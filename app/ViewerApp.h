@@ -60,6 +60,14 @@ public:
     // Database operations.
     bool OpenDatabase(const std::optional<std::u16string>& path = std::nullopt);
     bool SwitchDatabase(const std::u16string& path);
+    // A database the user names (the viewer's FILE, or one handed over by a
+    // second launch), wherever it lies and whatever it is called: opened as
+    // the database menu opens one, with the same failure messages, after
+    // which the program goes on with what it had. One that opens and that no
+    // scanned folder holds joins the catalogue for this run under its own
+    // group; it becomes "LastDB". Before Home exists (at start) it is opened
+    // in place of "LastDB" and Home is made for it.
+    bool OpenNamedDatabase(const std::u16string& path);
     void ReportOpenFailure(int result);
     void ReloadDatabases();
     void Quit();

@@ -170,6 +170,7 @@ void PointDiscoveryAtTree() {
     setenv("XDG_CONFIG_DIRS", (base + "/etc").c_str(), 1);
     setenv("QUILLORA_PROGRAM_FILES", (base + "/none").c_str(), 1);
     setenv("QUILLORA_DOCUMENTS", DiscoveryTree().c_str(), 1);
+    setenv("XDG_DATA_DIRS", (base + "/none").c_str(), 1);
     setenv("QUILLORA_MEDIA_DIRS", (base + "/media").c_str(), 1);
 }
 

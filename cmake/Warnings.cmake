@@ -5,7 +5,7 @@ target_compile_options(quillora_options INTERFACE -Wall -Wextra)
 if(QUILLORA_WERROR)
     target_compile_options(quillora_options INTERFACE -Werror)
 endif()
-target_include_directories(quillora_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_include_directories(quillora_options INTERFACE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 
 if(QUILLORA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

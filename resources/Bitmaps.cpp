@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace res {
 
@@ -79,23 +81,36 @@ void Cover(plat::Surface& s, double scale, std::uint32_t color, Inside inside) {
     }
 }
 
-std::optional<plat::Surface> DrawLogo(int dpi) {
-    const int side = (kLogoSize * dpi + 48) / 96;
+// The logo's shapes, in 96-dpi pixels: a deep blue rounded square, a
+// lighter one inside it cut off above the bottom edge, and a "Q" whose tail
+// is a quill, dipped in ink. The bitmap and the SVG are drawn from these.
+constexpr double kOuterRadius = 6;
+constexpr double kInnerInset = 1, kInnerRadius = 5, kInnerBottom = 30;
+constexpr Point kRingCentre{15, 14.5};
+constexpr double kRingInner = 6, kRingOuter = 9.5;
+constexpr Point kQuill[] = {{16.5, 18.5}, {19, 16}, {27.5, 25.5}, {25.5, 27.5}};
+constexpr Point kInkCentre{26.8, 26.8};
+constexpr double kInkRadius = 1.7;
+
+std::optional<plat::Surface> DrawLogoSquare(int side, std::uint32_t background) {
     plat::Surface s;
-    if (side < 1 || !s.Create(side, side, kWhite))
+    if (side < 1 || !s.Create(side, side, background))
         return std::nullopt;
     const double scale = double(side) / kLogoSize;
-    Cover(s, scale, kDeepBlue, [](Point p) { return InRoundedSquare(p, kLogoSize, 6); });
+    Cover(s, scale, kDeepBlue, [](Point p) { return InRoundedSquare(p, kLogoSize, kOuterRadius); });
     Cover(s, scale, kBlue, [](Point p) {
-        return InRoundedSquare(Point{p.x - 1, p.y - 1}, kLogoSize - 2, 5) && p.y < 30;
+        return InRoundedSquare(Point{p.x - kInnerInset, p.y - kInnerInset}, kLogoSize - 2 * kInnerInset,
+                               kInnerRadius) &&
+               p.y < kInnerBottom;
     });
-    // A "Q" whose tail is a quill, dipped in ink.
-    const Point centre{15, 14.5};
-    Cover(s, scale, kWhite, [&](Point p) { return InRing(p, centre, 6, 9.5); });
-    const Point quill[] = {{16.5, 18.5}, {19, 16}, {27.5, 25.5}, {25.5, 27.5}};
-    Cover(s, scale, kWhite, [&](Point p) { return InConvex(p, quill, 4); });
-    Cover(s, scale, kInk, [](Point p) { return InDisc(p, Point{26.8, 26.8}, 1.7); });
+    Cover(s, scale, kWhite, [](Point p) { return InRing(p, kRingCentre, kRingInner, kRingOuter); });
+    Cover(s, scale, kWhite, [](Point p) { return InConvex(p, kQuill, 4); });
+    Cover(s, scale, kInk, [](Point p) { return InDisc(p, kInkCentre, kInkRadius); });
     return s;
+}
+
+std::optional<plat::Surface> DrawLogo(int dpi) {
+    return DrawLogoSquare((kLogoSize * dpi + 48) / 96, kWhite);
 }
 
 // Whole-pixel triangles: the chooser doubles them with nearest neighbour.
@@ -128,6 +143,65 @@ std::optional<plat::Surface> DrawBitmap(plat::UINT id, int dpi) {
     default:
         return std::nullopt;
     }
+}
+
+std::optional<plat::Surface> DrawIcon(int side) {
+    if (side < 1 || side > 1024)
+        return std::nullopt;
+    // Drawn over white and over black, a pixel differs by what shows through.
+    auto onWhite = DrawLogoSquare(side, kWhite);
+    auto onBlack = DrawLogoSquare(side, 0);
+    if (!onWhite || !onBlack)
+        return std::nullopt;
+    for (int y = 0; y < side; ++y) {
+        std::uint32_t* w = onWhite->Row(y);
+        const std::uint32_t* b = onBlack->Row(y);
+        for (int x = 0; x < side; ++x) {
+            int through = 0;
+            for (int shift : {0, 8, 16})
+                through = std::max(through, int((w[x] >> shift) & 0xFF) - int((b[x] >> shift) & 0xFF));
+            const int alpha = 255 - std::clamp(through, 0, 255);
+            std::uint32_t pixel = std::uint32_t(alpha) << 24;
+            for (int shift : {0, 8, 16}) {
+                const int premultiplied = int((b[x] >> shift) & 0xFF);
+                const int straight = alpha ? std::min(255, (premultiplied * 255 + alpha / 2) / alpha) : 0;
+                pixel |= std::uint32_t(straight) << shift;
+            }
+            w[x] = pixel;
+        }
+    }
+    return onWhite;
+}
+
+std::string LogoSvg() {
+    auto colour = [](std::uint32_t rgb) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%06X", unsigned(rgb & 0xFFFFFF));
+        return std::string(text);
+    };
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    const double inner = kLogoSize - 2 * kInnerInset;
+    std::string quill;
+    for (const Point& p : kQuill)
+        quill += (quill.empty() ? "" : " ") + number(p.x) + "," + number(p.y);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(kLogoSize) + "\" height=\"" +
+           number(kLogoSize) + "\" viewBox=\"0 0 " + number(kLogoSize) + " " + number(kLogoSize) + "\">\n" +
+           "  <defs><clipPath id=\"above\"><rect width=\"" + number(kLogoSize) + "\" height=\"" +
+           number(kInnerBottom) + "\"/></clipPath></defs>\n" + "  <rect width=\"" + number(kLogoSize) +
+           "\" height=\"" + number(kLogoSize) + "\" rx=\"" + number(kOuterRadius) + "\" fill=\"" +
+           colour(kDeepBlue) + "\"/>\n" + "  <rect x=\"" + number(kInnerInset) + "\" y=\"" +
+           number(kInnerInset) + "\" width=\"" + number(inner) + "\" height=\"" + number(inner) + "\" rx=\"" +
+           number(kInnerRadius) + "\" fill=\"" + colour(kBlue) + "\" clip-path=\"url(#above)\"/>\n" +
+           "  <circle cx=\"" + number(kRingCentre.x) + "\" cy=\"" + number(kRingCentre.y) + "\" r=\"" +
+           number((kRingInner + kRingOuter) / 2) + "\" fill=\"none\" stroke=\"" + colour(kWhite) +
+           "\" stroke-width=\"" + number(kRingOuter - kRingInner) + "\"/>\n" + "  <polygon points=\"" +
+           quill + "\" fill=\"" + colour(kWhite) + "\"/>\n" + "  <circle cx=\"" + number(kInkCentre.x) +
+           "\" cy=\"" + number(kInkCentre.y) + "\" r=\"" + number(kInkRadius) + "\" fill=\"" + colour(kInk) +
+           "\"/>\n" + "</svg>\n";
 }
 
 plat::Hbitmap LoadBitmap(plat::UINT id) {

@@ -12,6 +12,7 @@
 #include "resources/Ids.h"
 
 #include <optional>
+#include <string>
 
 namespace res {
 
@@ -23,5 +24,11 @@ std::optional<plat::Surface> DrawBitmap(plat::UINT id, int dpi);
 // A new bitmap for the current screen profile, which the caller deletes
 // (DeleteObject); null for an unknown id.
 plat::Hbitmap LoadBitmap(plat::UINT id);
+
+// The logo as the program's icon, `side` pixels square (1..1024), with
+// 0xAARRGGBB pixels: its rounded corners let the desktop show through.
+std::optional<plat::Surface> DrawIcon(int side);
+// The same shapes as an SVG document, 32 units square.
+std::string LogoSvg();
 
 } // namespace res

@@ -11,6 +11,8 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation2 fonts-droid-fallback xvfb xauth xdg-utils
     chromium # headless, for the test that reads an exported site
+    libx11-dev
+    desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils man-db file lintian
 )
 
 missing=()

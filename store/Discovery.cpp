@@ -7,6 +7,7 @@
 #include "store/PdbFile.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -86,6 +87,33 @@ std::optional<std::u16string> TopDir() {
     return value.substr(first);
 }
 
+std::vector<DatabaseInfo>& Named() {
+    static std::vector<DatabaseInfo> named;
+    return named;
+}
+
+void AppendNamed(std::vector<DatabaseInfo>& catalogue) {
+    std::vector<plat::FileIdentity> found;
+    for (const DatabaseInfo& d : catalogue) {
+        if (const auto id = plat::GetFileIdentity(d.path))
+            found.push_back(*id);
+    }
+    for (const DatabaseInfo& d : Named()) {
+        std::error_code ec;
+        const auto id = plat::GetFileIdentity(d.path);
+        if (!id || !std::filesystem::is_regular_file(plat::Utf16ToUtf8(d.path), ec))
+            continue;
+        if (std::find(found.begin(), found.end(), *id) == found.end())
+            catalogue.push_back(d);
+    }
+}
+
+void ScanProgramFolder(std::vector<DatabaseInfo>& catalogue, const std::u16string& folder) {
+    const std::u16string base = WithSlash(folder);
+    ScanFolder(catalogue, base + u"Harbor Lane/", Subfolders::Scan);
+    ScanFolder(catalogue, base + u"Kestrelon/", Subfolders::Scan);
+}
+
 } // namespace
 
 bool IsCandidateName(std::u16string_view name) {
@@ -116,14 +144,17 @@ void Discover(std::vector<DatabaseInfo>& catalogue) {
     const std::u16string root = WithSlash(Wide(paths::DeviceRoot()));
     ScanFolder(catalogue, root, Subfolders::Skip);
 
-    if (const auto programFiles = paths::ProgramFilesFolder()) {
-        const std::u16string base = WithSlash(Wide(*programFiles));
-        ScanFolder(catalogue, base + u"Harbor Lane/", Subfolders::Scan);
-        ScanFolder(catalogue, base + u"Kestrelon/", Subfolders::Scan);
+    const auto programFiles = paths::ProgramFilesFolder();
+    if (programFiles) {
+        ScanProgramFolder(catalogue, Wide(*programFiles));
     } else if (const auto topDir = TopDir()) {
-        const std::u16string base = WithSlash(root + *topDir);
-        ScanFolder(catalogue, base + u"Harbor Lane/", Subfolders::Scan);
-        ScanFolder(catalogue, base + u"Kestrelon/", Subfolders::Scan);
+        ScanProgramFolder(catalogue, root + *topDir);
+    }
+    // Guides that packages install system-wide lie as the program's own do.
+    for (const auto& shared : paths::SharedDataFolders()) {
+        std::error_code ec;
+        if (!programFiles || !std::filesystem::equivalent(shared, *programFiles, ec))
+            ScanProgramFolder(catalogue, Wide(shared));
     }
 
     if (const auto documents = paths::DocumentsFolder())
@@ -162,4 +193,24 @@ void Discover(std::vector<DatabaseInfo>& catalogue) {
     }
 
     std::sort(catalogue.begin(), catalogue.end(), CatalogueBefore);
+    AppendNamed(catalogue);
+}
+
+void AddNamedDatabase(const DatabaseInfo& info) {
+    for (const DatabaseInfo& d : Named()) {
+        if (d.path == info.path)
+            return;
+    }
+    Named().push_back(info);
+}
+
+void ForgetNamedDatabases() {
+    Named().clear();
+}
+
+std::u16string NamedDisplayName(std::u16string_view name) {
+    if (IsCandidateName(name))
+        return std::u16string(name.substr(kPrefixLength, name.size() - kPrefixLength - kExtensionLength));
+    const std::size_t dot = name.rfind(u'.');
+    return std::u16string(dot == std::u16string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }

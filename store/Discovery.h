@@ -1,7 +1,8 @@
 // Finding the databases on this machine and building the catalogue: the
 // device root, the program's folders (program files, or the registry's
-// "TopDir" when none is known), the documents folder and every storage card,
-// each through plat::paths so tests can point them elsewhere. Every
+// "TopDir" when none is known, then the same folders under every shared data
+// folder), the documents folder and every storage card, each through
+// plat::paths so tests can point them elsewhere. Every
 // candidate "HL_*.PDB" (any case) is probed by opening it; the ones that open
 // are listed with copies of their names, never pointers into a mapping.
 // Folders are never entered twice along one path, so links that loop end.
@@ -23,6 +24,17 @@ enum class Subfolders { Skip, Scan };
 // Empties the catalogue, scans every folder and sorts by group order, then
 // by display name in UTF-16 code units.
 void Discover(std::vector<DatabaseInfo>& catalogue);
+
+// Databases opened by name for this run (the viewer's FILE, wherever it
+// lies): Discover lists each after everything it found and sorted, in the
+// order added, unless a scanned folder holds the same file or it is no
+// longer a file. Adding a file already added changes nothing.
+void AddNamedDatabase(const DatabaseInfo& info);
+void ForgetNamedDatabases();
+// The display name of a file opened by name: "x" for a candidate name
+// "HL_x.PDB", as discovery names it; otherwise the name without its last
+// extension.
+std::u16string NamedDisplayName(std::u16string_view fileName);
 
 // Adds the databases of `folder` (a host path ending with '/') and, when
 // asked, of its subfolders.

@@ -75,12 +75,7 @@ struct Loaded {
 };
 
 bool OpenFile(const std::string& file, CPdbFile& db, json& failure) {
-    const int opened = db.Open(plat::Widen(file));
-    if (opened > CPdbFile::NewerFormat) {
-        failure = {{"open", opened}, {"result", OpenResultName(opened)}};
-        return false;
-    }
-    return true;
+    return OpenForTool(db, plat::Widen(file), failure) <= CPdbFile::NewerFormat;
 }
 
 bool Load(const std::string& file, std::uint32_t record, Loaded& out, json& failure) {
@@ -398,9 +393,11 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
     textCommand->add_option("RECORD", text->record, "Record index")->required();
     textCommand->callback([text, &exitCode] {
         const json doc = ContentTextJson(text->file, text->record, exitCode);
-        if (text->json || exitCode != kExitOk)
+        if (exitCode != kExitOk)
+            PrintError(IsOpenFailure(doc) ? OpenFailureText(text->file, doc) : doc.value("error", ""));
+        if (text->json)
             std::cout << doc.dump() << '\n';
-        else
+        else if (exitCode == kExitOk)
             PrintText(doc);
     });
 
@@ -425,8 +422,13 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
         ->add_option("--height", render->height,
                      "Height of the view with --scroll or --focus (default: the screen's work area)")
         ->check(CLI::Range(1, 16000));
-    renderCommand->callback(
-        [render, &exitCode] { std::cout << ContentRenderJson(*render, exitCode).dump() << '\n'; });
+    renderCommand->callback([render, &exitCode] {
+        const json doc = ContentRenderJson(*render, exitCode);
+        if (exitCode == kExitOk)
+            std::cout << doc.dump() << '\n';
+        else
+            PrintError(IsOpenFailure(doc) ? OpenFailureText(render->file, doc) : doc.value("error", ""));
+    });
 }
 
 } // namespace tools

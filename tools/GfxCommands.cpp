@@ -15,6 +15,7 @@
 #include "platform/gfx/TextOut.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/kernel/Unicode.h"
+#include "resources/Bitmaps.h"
 #include "store/AppInfo.h"
 #include "store/PdbFile.h"
 #include "tools/Commands.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -53,10 +55,12 @@ bool WritePicturePng(const Picture& picture, const std::string& path) {
 json PictureJson(const std::string& file, std::uint32_t record, const std::string& out, int& exitCode) {
     exitCode = kExitFailed;
     CPdbFile db;
-    const int opened = db.Open(plat::Widen(file));
-    if (opened > CPdbFile::NewerFormat)
-        return {{"ok", false},
-                {"message", std::string("The database does not open: ") + OpenResultName(opened)}};
+    json failure;
+    if (OpenForTool(db, plat::Widen(file), failure) > CPdbFile::NewerFormat) {
+        failure["ok"] = false;
+        failure["message"] = OpenFailureText(file, failure);
+        return failure;
+    }
     std::uint8_t kind = 0;
     std::uint32_t size = 0;
     const std::uint8_t* bytes = db.GetRecord(record, &kind, &size);
@@ -115,10 +119,11 @@ json FontsJson(const std::string& dbFile, int& exitCode) {
                                          u"Arial",   u"Times New Roman", u"Courier New"};
     if (!dbFile.empty()) {
         CPdbFile db;
-        const int opened = db.Open(plat::Widen(dbFile));
-        if (opened > CPdbFile::NewerFormat) {
+        json failure;
+        if (OpenForTool(db, plat::Widen(dbFile), failure) > CPdbFile::NewerFormat) {
+            InstallFontFiles(FontFiles::Remove);
             exitCode = kExitFailed;
-            return {{"open", opened}, {"result", OpenResultName(opened)}};
+            return failure;
         }
         const std::uint16_t tableRecord = db.GetAppInfo() ? db.GetAppInfo()->GetFontTable() : 0;
         std::uint32_t size = 0;
@@ -182,9 +187,40 @@ void AddGfxCommands(CLI::App& app, int& exitCode) {
         } else if (doc["ok"].get<bool>()) {
             std::cout << doc["width"] << " x " << doc["height"] << ", " << doc["bitCount"] << " bits, "
                       << (doc["topDown"].get<bool>() ? "top-down" : "bottom-up") << "\n";
-        } else {
-            std::cout << doc["message"].get<std::string>() << "\n";
         }
+        if (!doc["ok"].get<bool>())
+            PrintError(doc["message"].get<std::string>());
+    });
+
+    struct IconArgs {
+        int size = 0;
+        bool svg = false;
+        std::string out;
+    };
+    auto iconArgs = std::make_shared<IconArgs>();
+    CLI::App* icon =
+        app.add_subcommand("icon", "write the program's icon, drawn from its logo, as PNG or SVG");
+    auto* sizeOption =
+        icon->add_option("--size", iconArgs->size, "PNG of N x N pixels")->check(CLI::Range(1, 1024));
+    icon->add_flag("--svg", iconArgs->svg, "the logo's shapes as SVG")->excludes(sizeOption);
+    icon->add_option("--out", iconArgs->out, "file to write")->required();
+    icon->callback([iconArgs, &exitCode] {
+        exitCode = kExitFailed;
+        if (iconArgs->svg) {
+            std::ofstream out(iconArgs->out, std::ios::binary | std::ios::trunc);
+            out << res::LogoSvg();
+            if (!out.flush()) {
+                PrintError("cannot write " + iconArgs->out);
+                return;
+            }
+        } else {
+            const auto pixels = res::DrawIcon(iconArgs->size ? iconArgs->size : 48);
+            if (!pixels || !plat::WritePng(*pixels, iconArgs->out, plat::PngAlpha::TopByte)) {
+                PrintError("cannot write " + iconArgs->out);
+                return;
+            }
+        }
+        exitCode = kExitOk;
     });
 
     struct FontArgs {
@@ -197,8 +233,11 @@ void AddGfxCommands(CLI::App& app, int& exitCode) {
     fonts->add_option("--db", fontArgs->db, "also the faces of this database's font table");
     fonts->callback([fontArgs, &exitCode] {
         const json doc = FontsJson(fontArgs->db, exitCode);
+        if (IsOpenFailure(doc))
+            PrintError(OpenFailureText(fontArgs->db, doc));
         if (fontArgs->json || !doc.contains("families")) {
-            std::cout << doc.dump() << "\n";
+            if (fontArgs->json)
+                std::cout << doc.dump() << "\n";
             return;
         }
         for (const auto& family : doc["families"])

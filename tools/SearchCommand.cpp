@@ -206,16 +206,18 @@ void AddSearchCommands(CLI::App& app, int& exitCode) {
     sub->callback([options, maxOption, &exitCode] {
         const std::uint32_t max = maxOption->count() ? options->max : MaxSearchItemsSetting();
         CPdbFile db;
-        const int result = db.Open(plat::Utf8ToUtf16Lenient(options->file));
-        if (result != CPdbFile::Ok) {
+        nlohmann::json failure;
+        if (OpenForTool(db, plat::Utf8ToUtf16Lenient(options->file), failure) > CPdbFile::NewerFormat) {
             exitCode = kExitFailed;
-            std::cout << json{{"open", result}, {"result", OpenResultName(result)}}.dump() << "\n";
+            PrintError(OpenFailureText(options->file, failure));
+            if (options->json)
+                std::cout << failure.dump() << "\n";
             return;
         }
         SearchRun run;
         if (!RunSearch(db, plat::Utf8ToUtf16Lenient(options->text), options->matchCase, max, run)) {
             exitCode = kExitFailed;
-            std::cout << json{{"error", "the search could not be started"}}.dump() << "\n";
+            PrintError("the search could not be started");
             return;
         }
         exitCode = kExitOk;

@@ -103,8 +103,8 @@ void AddSettingsCommand(CLI::App& app, int& exitCode) {
         if (opened != 0 && opened != plat::LONG(plat::ERROR_FILE_NOT_FOUND)) {
             const auto text = plat::SystemErrorText(plat::DWORD(opened))
                                   .value_or(u"error " + plat::FormatText(u"%d", int(opened)));
-            std::cerr << "quillora-tool: cannot read " << plat::paths::UserRegistryFile().string() << ": "
-                      << plat::Utf16ToUtf8(text) << "\n";
+            PrintError("cannot read " + plat::paths::UserRegistryFile().string() + ": " +
+                       plat::Utf16ToUtf8(text));
             exitCode = 1;
             return;
         }

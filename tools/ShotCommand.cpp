@@ -5,6 +5,8 @@
 #include "tools/ShotScript.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -47,7 +49,7 @@ void AddShotCommands(CLI::App& app, int& exitCode) {
     shot->callback([&exitCode, args] {
         std::string text;
         if (!ReadScript(args->script, text)) {
-            std::cerr << "cannot read the script " << args->script << '\n';
+            PrintError("cannot read the script " + args->script + ": " + std::strerror(errno));
             exitCode = 1;
             return;
         }

@@ -289,6 +289,17 @@ private:
             }
         } else if (command == "wheel") {
             Wheel(args);
+        } else if (command == "resize") {
+            const auto w = args.size() == 2 ? ParseInt(args[0]) : std::nullopt;
+            const auto h = args.size() == 2 ? ParseInt(args[1]) : std::nullopt;
+            if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384) {
+                Fail("resize: expected a width and a height in device pixels, 1 to 16384");
+                return;
+            }
+            InputEvent in;
+            in.kind = InputEvent::Kind::ScreenSize;
+            in.pt = POINT{*w, *h};
+            PushInput(in);
         } else if (command == "tapid") {
             TapId(rest);
         } else if (command == "choose") {

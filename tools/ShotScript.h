@@ -25,6 +25,10 @@
 //                                  away from the user (scrolls up), at X Y or
 //                                  else where the pointer is (at first the
 //                                  screen's centre); N is not 0, |N| <= 273
+//   resize W H                     the desktop's window resized: the device
+//                                  screen becomes W x H device pixels (never
+//                                  below 240 x 320 at 96 dpi, scaled to the
+//                                  screen's dpi) and every screen relayouts
 //   answer ok|cancel|yes|no|retry|abort|ignore
 //                                  the open message box, or else the next one
 //                                  to open (once it has been drawn)

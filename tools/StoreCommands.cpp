@@ -2,6 +2,8 @@
 // and what discovery finds, as JSON or as readable text.
 #include "tools/StoreCommands.h"
 
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/MessageBox.h"
 #include "platform/kernel/Unicode.h"
 #include "resources/StringTable.h"
 #include "store/Discovery.h"
@@ -25,15 +27,9 @@ std::string Narrow(std::u16string_view s) {
     return plat::Utf16ToUtf8(s);
 }
 
-json OpenFailure(int result) {
-    return {{"open", result}, {"result", OpenResultName(result)}};
-}
-
 // Opens the file; on failure fills `out` with the failure document.
-bool OpenForTool(CPdbFile& db, const std::u16string& path, json& out, int& exitCode) {
-    const int result = db.Open(path);
-    if (result > CPdbFile::NewerFormat) {
-        out = OpenFailure(result);
+bool OpenOrFail(CPdbFile& db, const std::u16string& path, json& out, int& exitCode) {
+    if (OpenForTool(db, path, out) > CPdbFile::NewerFormat) {
         exitCode = kExitFailed;
         return false;
     }
@@ -140,12 +136,50 @@ const char* OpenResultName(int result) {
     return result >= 0 && result <= 6 ? kNames[result] : "Unknown";
 }
 
+int OpenForTool(CPdbFile& db, const std::u16string& path, json& failure) {
+    // The tool says itself what went wrong, once, on standard error.
+    plat::DWORD error = 0;
+    auto previous = plat::SetMessageBoxPresenter([&](const plat::MessageBoxRequest&) {
+        error = plat::GetLastError();
+        return plat::IDOK;
+    });
+    plat::SetLastError(0);
+    const int result = db.Open(path);
+    if (!error)
+        error = plat::GetLastError();
+    plat::SetMessageBoxPresenter(std::move(previous));
+    if (result <= CPdbFile::NewerFormat)
+        return result;
+    std::string why;
+    if (result == CPdbFile::BadPath)
+        why = "the path is too short to name a database";
+    else if (const auto text = error ? plat::SystemErrorText(error) : std::nullopt)
+        why = plat::Utf16ToUtf8(*text);
+    else
+        why = "not a content database (its header, record list or AppInfo block does not fit in the file)";
+    failure = {{"open", result}, {"result", OpenResultName(result)}, {"error", why}};
+    return result;
+}
+
+void PrintError(std::string_view text) {
+    std::cerr << "quillora-tool: " << text << "\n";
+}
+
+bool IsOpenFailure(const json& doc) {
+    return doc.is_object() && doc.contains("open") && doc.contains("error");
+}
+
+std::string OpenFailureText(const std::string& file, const json& failure) {
+    return "cannot open " + file + ": " + failure.value("error", std::string(failure.value("result", "")));
+}
+
 json InfoJson(const std::u16string& path, int& exitCode) {
     CPdbFile db;
-    const int result = db.Open(path);
+    json failure;
+    const int result = OpenForTool(db, path, failure);
     if (result > CPdbFile::NewerFormat) {
         exitCode = kExitFailed;
-        return OpenFailure(result);
+        return failure;
     }
     exitCode = kExitOk;
     const CAppInfo& app = *db.GetAppInfo();
@@ -175,7 +209,7 @@ json InfoJson(const std::u16string& path, int& exitCode) {
 json TreeJson(const std::u16string& path, int& exitCode) {
     CPdbFile db;
     json out;
-    if (!OpenForTool(db, path, out, exitCode))
+    if (!OpenOrFail(db, path, out, exitCode))
         return out;
     TreeWalker walker(db);
     out = {{"children", walker.Chain(0, 0)}};
@@ -187,7 +221,7 @@ json TreeJson(const std::u16string& path, int& exitCode) {
 json IndexJson(const std::u16string& path, int& exitCode) {
     CPdbFile db;
     json out;
-    if (!OpenForTool(db, path, out, exitCode))
+    if (!OpenOrFail(db, path, out, exitCode))
         return out;
     std::vector<std::uint32_t> list;
     db.GetIndexList(list);
@@ -221,7 +255,13 @@ void AddStoreCommands(CLI::App& app, int& exitCode) {
         if (needsFile)
             sub->add_option("FILE", options->file, "the database file")->required();
         sub->callback([options, run, &exitCode] {
-            Print(run(plat::Utf8ToUtf16Lenient(options->file), exitCode), options->json);
+            const json doc = run(plat::Utf8ToUtf16Lenient(options->file), exitCode);
+            if (IsOpenFailure(doc)) {
+                PrintError(OpenFailureText(options->file, doc));
+                if (!options->json)
+                    return;
+            }
+            Print(doc, options->json);
         });
     };
     add("info", "the header and AppInfo fields of a database", InfoJson, true);

@@ -7,8 +7,9 @@
 # confirmation (answered Cancel), the long entry at its top and scrolled, a
 # focused link and two nested cross-reference pop-ups; from the polyglot
 # guide (long titles, five scripts) Home, the record list and an entry in
-# Chinese and Japanese; and every control kind of the gallery. Run after a
-# build:
+# Chinese and Japanese; every control kind of the gallery; and Home and the
+# record list after the window was resized to two other sizes (wide and
+# tall), every screen laid out again. Run after a build:
 #   docs/screenshots/make.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -81,7 +82,7 @@ SCRIPT
     # first run counts the presses that focus the lookup of "Spring tide"
     # (its index found in the entry's links), the second takes the shots.
     open='wait\nkey Enter\nwait\nchoose Sights\nwait\nchoose Harbour History\nwait\n'
-    guide="$build/share/Kestrelon/HL_Harbourton.PDB"
+    guide="$build/share/quillora/Kestrelon/HL_Harbourton.PDB"
     story="$("$tool" tree "$guide" | sed -n 's/^ *\[\([0-9]*\)\] The Story of the Harbour .*/\1/p' | head -n 1)"
     tide="$("$tool" tree "$guide" | sed -n 's/^ *\[\([0-9]*\)\] Spring tide .*/\1/p' | head -n 1)"
     link="$("$tool" text "$guide" "$story" | sed -n "s/^link \([0-9]*\): lookup $tide\$/\1/p" | head -n 1)"
@@ -138,5 +139,28 @@ shot $here/program-search-running-$dpi.png
 release
 wait
 shot $here/program-search-done-$dpi.png
+SCRIPT
+done
+export QUILLORA_SCREEN=240x320@96
+for size in 480x320 360x560; do
+    "$tool" shot --script - <<SCRIPT >/dev/null
+wait
+key Enter
+wait
+resize ${size%x*} ${size#*x}
+wait
+shot $here/program-home-$size.png
+choose Sights
+wait
+shot $here/program-list-$size.png
+key Escape
+wait
+key Escape
+wait
+tapid 32787
+wait
+choose Index
+wait
+shot $here/program-index-$size.png
 SCRIPT
 done

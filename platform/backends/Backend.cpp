@@ -8,7 +8,7 @@
 
 namespace plat::backends {
 
-const char* InstallDisplay(std::string_view name) {
+const char* InstallDisplay(std::string_view name, Fallback fallback) {
     std::string chosen(name);
     if (chosen.empty()) {
         const char* env = std::getenv("QUILLORA_DISPLAY");
@@ -23,6 +23,8 @@ const char* InstallDisplay(std::string_view name) {
             SetDisplay(std::move(display));
             return "sdl";
         }
+        if (fallback == Fallback::None)
+            return nullptr;
     }
     InstallHeadless();
     return "headless";

@@ -8,7 +8,11 @@
 
 namespace plat::backends {
 
-// Installs the display; returns its name ("sdl" or "headless").
-const char* InstallDisplay(std::string_view name = {});
+enum class Fallback { Headless, None };
+
+// Installs the display; returns its name ("sdl" or "headless"). When the
+// one chosen cannot be had, headless stands in, or with Fallback::None
+// nothing is installed and the result is null.
+const char* InstallDisplay(std::string_view name = {}, Fallback fallback = Fallback::Headless);
 
 } // namespace plat::backends

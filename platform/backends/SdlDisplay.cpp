@@ -6,6 +6,11 @@
 
 #include <SDL.h>
 #include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <langinfo.h>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat::backends {
@@ -98,23 +103,59 @@ UINT ControllerArrowOf(Uint8 button) {
     }
 }
 
+// SDL's off-screen and dummy drivers open windows nobody sees; a program
+// that ran on them would look hung and hold the single-instance lock.
+bool ShowsWindows(const char* driver) {
+    return driver && SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0;
+}
+
+bool Named(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+}
+
+// Before SDL starts: the window's class (X11) and application id (Wayland)
+// are the program's, whatever the executable is called, and SDL tries only
+// the desktops the environment names, in its own order, so that a dead one
+// is no reason to fall back on a driver that shows nothing. The user's own
+// SDL_VIDEODRIVER and class stay. False when no desktop is named.
+bool PrepareSdl() {
+    // Xlib converts window titles through the character type of the
+    // process's locale; one that is not UTF-8 drops titles beyond ASCII.
+    const auto utf8 = [] { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; };
+    if (!utf8() && (!std::setlocale(LC_CTYPE, "") || !utf8()))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    setenv("SDL_VIDEO_X11_WMCLASS", "quillora", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quillora", 0);
+    if (Named("SDL_VIDEODRIVER"))
+        return true;
+    std::string drivers = Named("DISPLAY") ? "x11" : "";
+    if (Named("WAYLAND_DISPLAY"))
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty())
+        return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    return true;
+}
+
 class SdlDisplay final : public Display {
 public:
     bool Open() {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        if (!PrepareSdl() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 ||
+            !ShowsWindows(SDL_GetCurrentVideoDriver()))
             return false;
         const ScreenProfile& p = GetScreenProfile();
-        window = SDL_CreateWindow("Quillora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, p.width,
-                                  p.height, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+        // The device screen follows the window's size, never below the size
+        // its screens were drawn for.
+        window =
+            SDL_CreateWindow("Quillora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, p.width, p.height,
+                             SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
         if (!window)
             return false;
+        const ScreenProfile least = MinimumScreen(p.dpiY);
+        SDL_SetWindowMinimumSize(window, least.width, least.height);
         renderer = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer)
-            return false;
-        SDL_RenderSetLogicalSize(renderer, p.width, p.height);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, p.width,
-                                    p.height);
-        if (!texture)
+        if (!renderer || !MakeTexture(p.width, p.height))
             return false;
         wakeEvent = SDL_RegisterEvents(1);
         SDL_StartTextInput();
@@ -140,6 +181,9 @@ public:
     bool AnimatesFrames() const override { return true; }
 
     void Present(const FrameView& frame, std::span<const RECT> changed) override {
+        if ((frame.width != textureWidth || frame.height != textureHeight) &&
+            !MakeTexture(frame.width, frame.height))
+            return;
         for (const RECT& r : changed) {
             const SDL_Rect rect{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
             if (rect.w <= 0 || rect.h <= 0)
@@ -203,7 +247,57 @@ public:
         return out;
     }
 
+    void SetTitle(std::u16string_view title) override {
+        SDL_SetWindowTitle(window, Utf16ToUtf8(title).c_str());
+    }
+
+    void SetIcon(const std::uint32_t* argb, int width, int height) override {
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint32_t*>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!icon)
+            return;
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+
 private:
+    // The texture (and the renderer's logical size, so the frame fills the
+    // window at any desktop scale) for a frame of this size.
+    bool MakeTexture(int width, int height) {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        texture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        textureWidth = texture ? width : 0;
+        textureHeight = texture ? height : 0;
+        SDL_RenderSetLogicalSize(renderer, width, height);
+        return texture != nullptr;
+    }
+
+    // The window's size in its own coordinates is the device screen's in
+    // device pixels, as when it was made.
+    static void PushScreenSize(int width, int height) {
+        InputEvent in;
+        in.kind = InputEvent::Kind::ScreenSize;
+        in.pt = POINT{width, height};
+        PushInput(in);
+    }
+
+    // Back from full screen the window takes its size again, also where no
+    // window manager restores it.
+    void ToggleFullScreen() {
+        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+            SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            return;
+        }
+        SDL_SetWindowFullscreen(window, 0);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        if (windowedWidth > 0 && (w != windowedWidth || h != windowedHeight))
+            SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+    }
+
     void Handle(const SDL_Event& e) {
         InputEvent in;
         switch (e.type) {
@@ -264,6 +358,12 @@ private:
             return;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            // F11 belongs to the window, as on every desktop; the screens never see it.
+            if (e.key.keysym.sym == SDLK_F11) {
+                if (e.type == SDL_KEYDOWN && !e.key.repeat)
+                    ToggleFullScreen();
+                return;
+            }
             if (const UINT arrow = KeypadArrowOf(e.key.keysym)) {
                 PadArrow(arrow, e.type == SDL_KEYDOWN);
                 return;
@@ -305,6 +405,8 @@ private:
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
                 SDL_RenderPresent(renderer);
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                PushScreenSize(e.window.data1, e.window.data2);
             return;
         case SDL_QUIT:
             PostQuitMessage(0);
@@ -345,6 +447,10 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    int windowedWidth = 0;
+    int windowedHeight = 0;
     SDL_Cursor* waitCursor = nullptr;
     Uint32 wakeEvent = 0;
     std::atomic<bool> pendingWake{false};
@@ -355,6 +461,15 @@ private:
 };
 
 } // namespace
+
+bool DesktopDisplayAvailable() {
+    if (!PrepareSdl() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    if (ShowsWindows(SDL_GetCurrentVideoDriver()))
+        return true; // stays initialised for the display made next
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
 
 std::unique_ptr<Display> CreateSdlDisplay() {
     auto display = std::make_unique<SdlDisplay>();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include FT_LCD_FILTER_H
 #include FT_SYNTHESIS_H
@@ -90,7 +91,7 @@ int ResolveFontHeight(LONG lfHeight) {
     return (16 * GetScreenProfile().dpiY + 48) / 96;
 }
 
-FontInstance::FontInstance(FT_Face f, const FaceMatch& m, int lfHeight, bool lcdMode)
+FontInstance::FontInstance(FT_Face f, const FaceMatch& m, int lfHeight, Subpixels lcdMode)
     : face(f), match(m), lcd(lcdMode) {
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     double upem = face->units_per_EM ? face->units_per_EM : 2048;
@@ -126,7 +127,7 @@ FontInstance::FontInstance(FT_Face f, const FaceMatch& m, int lfHeight, bool lcd
     SetSize(em);
 }
 
-FontInstance::FontInstance(FT_Face f, const FaceMatch& m, double emPixels, bool lcdMode)
+FontInstance::FontInstance(FT_Face f, const FaceMatch& m, double emPixels, Subpixels lcdMode)
     : face(f), match(m), lcd(lcdMode), em(emPixels), isFallback(true) {
     SetSize(em);
 }
@@ -203,8 +204,12 @@ std::u16string FontInstance::FamilyFor(char16_t ch) {
 }
 
 bool FontInstance::Render(FT_UInt index, GlyphBitmap& g) {
-    const FT_Int32 flags = FT_LOAD_DEFAULT | (lcd ? FT_LOAD_TARGET_LCD : FT_LOAD_TARGET_LIGHT);
-    if (FT_Load_Glyph(face, index, flags) != 0)
+    const bool vertical = lcd == Subpixels::Vrgb || lcd == Subpixels::Vbgr;
+    const bool reversed = lcd == Subpixels::Bgr || lcd == Subpixels::Vbgr;
+    const FT_Int32 target = lcd == Subpixels::None ? FT_LOAD_TARGET_LIGHT
+                            : vertical             ? FT_LOAD_TARGET_LCD_V
+                                                   : FT_LOAD_TARGET_LCD;
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | target) != 0)
         return false;
     FT_GlyphSlot glyph = face->glyph;
     if (match.embolden)
@@ -212,10 +217,14 @@ bool FontInstance::Render(FT_UInt index, GlyphBitmap& g) {
     if (match.oblique)
         FT_GlyphSlot_Oblique(glyph);
     g.advance = int((glyph->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(glyph, lcd ? FT_RENDER_MODE_LCD : FT_RENDER_MODE_NORMAL) != 0)
+    const FT_Render_Mode mode = lcd == Subpixels::None ? FT_RENDER_MODE_NORMAL
+                                : vertical             ? FT_RENDER_MODE_LCD_V
+                                                       : FT_RENDER_MODE_LCD;
+    if (FT_Render_Glyph(glyph, mode) != 0)
         return false;
     const FT_Bitmap& bm = glyph->bitmap;
     int width = int(bm.width);
+    int rows = int(bm.rows);
     switch (bm.pixel_mode) {
     case FT_PIXEL_MODE_GRAY:
     case FT_PIXEL_MODE_MONO:
@@ -223,10 +232,12 @@ bool FontInstance::Render(FT_UInt index, GlyphBitmap& g) {
     case FT_PIXEL_MODE_LCD:
         width /= 3;
         break;
+    case FT_PIXEL_MODE_LCD_V:
+        rows /= 3;
+        break;
     default:
         return false;
     }
-    const int rows = int(bm.rows);
     if (width <= 0 || rows <= 0 || !bm.buffer)
         return false;
     const int pitch = (width + 3) / 4 * 16;
@@ -234,11 +245,12 @@ bool FontInstance::Render(FT_UInt index, GlyphBitmap& g) {
     g.width = width;
     g.height = rows;
     g.pitch = pitch;
-    g.lcd = bm.pixel_mode == FT_PIXEL_MODE_LCD;
+    g.lcd = bm.pixel_mode == FT_PIXEL_MODE_LCD || bm.pixel_mode == FT_PIXEL_MODE_LCD_V;
     g.left = glyph->bitmap_left;
     g.top = glyph->bitmap_top;
     for (int y = 0; y < rows; ++y) {
-        const unsigned char* src = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+        const bool thirds = bm.pixel_mode == FT_PIXEL_MODE_LCD_V;
+        const unsigned char* src = bm.buffer + std::ptrdiff_t(thirds ? 3 * y : y) * bm.pitch;
         std::uint8_t* dst = g.coverage.data() + std::size_t(y) * std::size_t(pitch);
         for (int x = 0; x < width; ++x, dst += 4) {
             std::uint8_t b, gr, r;
@@ -251,10 +263,18 @@ bool FontInstance::Render(FT_UInt index, GlyphBitmap& g) {
                 gr = src[3 * x + 1];
                 b = src[3 * x + 2];
                 break;
+            case FT_PIXEL_MODE_LCD_V:
+                // The three rows of a pixel are its top, middle and bottom thirds.
+                r = src[x];
+                gr = src[bm.pitch + x];
+                b = src[2 * bm.pitch + x];
+                break;
             default:
                 b = gr = r = src[x];
                 break;
             }
+            if (reversed)
+                std::swap(r, b);
             dst[0] = b;
             dst[1] = gr;
             dst[2] = r;
@@ -354,6 +374,13 @@ bool FontEngine::Match(const LOGFONTW& font, FaceMatch& out) {
         out.oblique = font.lfItalic && matchedSlant == FC_SLANT_ROMAN;
         out.device = DeviceMetricsFor(FaceName(font), out.family);
         out.request = request;
+        int rgba = FC_RGBA_UNKNOWN;
+        FcPatternGetInteger(matched, FC_RGBA, 0, &rgba);
+        out.subpixels = rgba == FC_RGBA_RGB    ? Subpixels::Rgb
+                        : rgba == FC_RGBA_BGR  ? Subpixels::Bgr
+                        : rgba == FC_RGBA_VRGB ? Subpixels::Vrgb
+                        : rgba == FC_RGBA_VBGR ? Subpixels::Vbgr
+                                               : Subpixels::None;
     }
     FcPatternDestroy(matched);
     return ok;
@@ -405,7 +432,7 @@ std::shared_ptr<const FallbackList> FontEngine::Fallbacks(const std::string& req
     return list;
 }
 
-std::shared_ptr<FontInstance> FontEngine::FallbackInstance(const FallbackFace& f, double emPixels, bool lcd) {
+std::shared_ptr<FontInstance> FontEngine::FallbackInstance(const FallbackFace& f, double emPixels, Subpixels lcd) {
     const Key key{f.file, f.index, int(std::lround(emPixels * 64)), f.embolden, f.oblique, lcd, 0, true};
     if (auto it = instances.find(key); it != instances.end())
         if (auto live = it->second.lock())
@@ -428,7 +455,7 @@ std::shared_ptr<FontInstance> FontEngine::FallbackInstance(const FallbackFace& f
     return instance;
 }
 
-std::shared_ptr<FontInstance> FontEngine::Instance(const FaceMatch& match, int lfHeight, bool lcd) {
+std::shared_ptr<FontInstance> FontEngine::Instance(const FaceMatch& match, int lfHeight, Subpixels lcd) {
     const int device = match.device ? match.device->ascent * 65536 + match.device->descent : 0;
     const Key key{match.file, match.index, lfHeight, match.embolden, match.oblique, lcd, device, false};
     auto it = instances.find(key);
@@ -525,7 +552,9 @@ std::shared_ptr<GdiObject> MakeFontObject(const LOGFONTW& font) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto instance = engine.Instance(match, height, font.lfQuality == CLEARTYPE_QUALITY);
+    // Subpixel rendering only where ClearType is asked for, in the screen's order.
+    auto instance = engine.Instance(match, height,
+                                    font.lfQuality == CLEARTYPE_QUALITY ? match.subpixels : Subpixels::None);
     if (!instance) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

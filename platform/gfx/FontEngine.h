@@ -72,6 +72,11 @@ struct FallbackList {
     std::vector<FallbackFace> faces;
 };
 
+// How the screen's pixels are split, as fontconfig reports it for the face
+// (its "rgba"): subpixel rendering follows it, and without an order it is
+// greyscale.
+enum class Subpixels { None, Rgb, Bgr, Vrgb, Vbgr };
+
 struct FaceMatch {
     std::string file;
     int index = 0;
@@ -81,15 +86,17 @@ struct FaceMatch {
     // Set when the face stands in for a device face of other proportions.
     std::optional<DeviceMetrics> device;
     std::string request; // the request's key in the fallback cache
+    Subpixels subpixels = Subpixels::None;
 };
 
 class FontEngine;
 
 class FontInstance {
 public:
-    FontInstance(FT_Face face, const FaceMatch& match, int lfHeight, bool lcd);
+    // `lcd`: subpixel rendering in `match`'s order, asked for by ClearType quality.
+    FontInstance(FT_Face face, const FaceMatch& match, int lfHeight, Subpixels lcd);
     // A fallback face at a given em size in pixels (the primary's).
-    FontInstance(FT_Face face, const FaceMatch& match, double emPixels, bool lcd);
+    FontInstance(FT_Face face, const FaceMatch& match, double emPixels, Subpixels lcd);
     ~FontInstance();
     FontInstance(const FontInstance&) = delete;
     FontInstance& operator=(const FontInstance&) = delete;
@@ -122,7 +129,7 @@ private:
 
     FT_Face face;
     FaceMatch match;
-    bool lcd;
+    Subpixels lcd;
     double em = 0;
     FontMetrics metrics;
     std::array<std::unique_ptr<std::array<Slot, 256>>, 256> pages;
@@ -138,8 +145,8 @@ public:
 
     bool Ready() const { return config && library; }
     bool Match(const LOGFONTW& font, FaceMatch& out);
-    std::shared_ptr<FontInstance> Instance(const FaceMatch& match, int lfHeight, bool lcd);
-    std::shared_ptr<FontInstance> FallbackInstance(const FallbackFace& face, double emPixels, bool lcd);
+    std::shared_ptr<FontInstance> Instance(const FaceMatch& match, int lfHeight, Subpixels lcd);
+    std::shared_ptr<FontInstance> FallbackInstance(const FallbackFace& face, double emPixels, Subpixels lcd);
     std::shared_ptr<const FallbackList> Fallbacks(const std::string& request);
     // The program's own fontconfig file, when one was found and read.
     const std::string& ProgramConfig() const { return programConfig; }
@@ -162,7 +169,7 @@ private:
     std::vector<std::string> appFiles;
     // file, face index, height (lfHeight, or em in 1/64 px for fallbacks),
     // embolden, oblique, lcd, device metrics, fallback
-    using Key = std::tuple<std::string, int, int, bool, bool, bool, int, bool>;
+    using Key = std::tuple<std::string, int, int, bool, bool, Subpixels, int, bool>;
     std::map<Key, std::weak_ptr<FontInstance>> instances;
     // Per request: the configured pattern, and its sorted list once made.
     std::map<std::string, FcPattern*> requests;

@@ -17,12 +17,14 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 void NoFlush(png_structp) {}
 
 // Problems are answered by the return value, not printed.
-void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void Ignore(png_structp, png_const_charp) {}
 
 // libpng reports errors by longjmp; nothing with a destructor lives between
 // setjmp and the calls that may jump.
-bool Encode(const Surface& surface, std::vector<std::uint8_t>& out, std::vector<png_byte>& row) {
+bool Encode(const Surface& surface, std::vector<std::uint8_t>& out, std::vector<png_byte>& row, bool alpha) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
     if (!png)
         return false;
@@ -33,16 +35,20 @@ bool Encode(const Surface& surface, std::vector<std::uint8_t>& out, std::vector<
     }
     png_set_write_fn(png, &out, AppendBytes, NoFlush);
     png_set_IHDR(png, info, png_uint_32(surface.Width()), png_uint_32(surface.Height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 6);
     png_write_info(png, info);
+    const std::size_t channels = alpha ? 4 : 3;
     for (int y = 0; y < surface.Height(); ++y) {
         const std::uint32_t* src = surface.Row(y);
         for (int x = 0; x < surface.Width(); ++x) {
-            row[std::size_t(x) * 3] = png_byte(src[x] >> 16);
-            row[std::size_t(x) * 3 + 1] = png_byte(src[x] >> 8);
-            row[std::size_t(x) * 3 + 2] = png_byte(src[x]);
+            png_byte* px = &row[std::size_t(x) * channels];
+            px[0] = png_byte(src[x] >> 16);
+            px[1] = png_byte(src[x] >> 8);
+            px[2] = png_byte(src[x]);
+            if (alpha)
+                px[3] = png_byte(src[x] >> 24);
         }
         png_write_row(png, row.data());
     }
@@ -98,17 +104,18 @@ bool Decode(std::FILE* file, Surface& out, std::vector<png_byte>& row) {
 
 } // namespace
 
-bool EncodePng(const Surface& surface, std::vector<std::uint8_t>& out) {
+bool EncodePng(const Surface& surface, std::vector<std::uint8_t>& out, PngAlpha alpha) {
     out.clear();
     if (surface.Empty())
         return false;
-    std::vector<png_byte> row(std::size_t(surface.Width()) * 3);
-    return Encode(surface, out, row);
+    const bool withAlpha = alpha == PngAlpha::TopByte;
+    std::vector<png_byte> row(std::size_t(surface.Width()) * (withAlpha ? 4 : 3));
+    return Encode(surface, out, row, withAlpha);
 }
 
-bool WritePng(const Surface& surface, const std::filesystem::path& path) {
+bool WritePng(const Surface& surface, const std::filesystem::path& path, PngAlpha alpha) {
     std::vector<std::uint8_t> bytes;
-    if (!EncodePng(surface, bytes))
+    if (!EncodePng(surface, bytes, alpha))
         return false;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -1,5 +1,6 @@
 #include "platform/gfx/Screen.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,22 @@ std::optional<ScreenProfile> ParseScreenProfile(std::string_view text) {
 
 const ScreenProfile& GetScreenProfile() {
     return Current();
+}
+
+void SetScreenProfile(const ScreenProfile& profile) {
+    Current() = profile;
+}
+
+ScreenProfile MinimumScreen(int dpi) {
+    auto scaled = [&](int v) { return (v * dpi + 48) / 96; };
+    return ScreenProfile{scaled(240), scaled(320), dpi, dpi};
+}
+
+void SetScreenSize(int width, int height) {
+    ScreenProfile& p = Current();
+    const ScreenProfile least = MinimumScreen(p.dpiY);
+    p.width = std::clamp(width, least.width, 16384);
+    p.height = std::clamp(height, least.height, 16384);
 }
 
 void ReloadScreenProfile() {

@@ -25,4 +25,15 @@ const ScreenProfile& GetScreenProfile();
 // Reads the environment again (tests that change QUILLORA_SCREEN).
 void ReloadScreenProfile();
 
+// The profile the program was told (the viewer's --screen), in place of the
+// environment's.
+void SetScreenProfile(const ScreenProfile& profile);
+
+// The screens' layouts were drawn for at least 240 x 320 pixels at 96 dpi:
+// that size scaled to `dpi`, the smallest a resized screen may become.
+ScreenProfile MinimumScreen(int dpi);
+// The screen takes another size, no smaller than the minimum for its dpi,
+// which stays. The window system's ResizeScreen is what the host calls.
+void SetScreenSize(int width, int height);
+
 } // namespace plat

@@ -1,10 +1,10 @@
 #include "platform/kernel/Paths.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <string>
-
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,7 +87,26 @@ std::optional<fs::path> ProgramFilesFolder() {
     const fs::path exe = ExecutableFolder();
     if (exe.empty())
         return std::nullopt;
-    return (exe.parent_path() / "share").lexically_normal();
+    return (exe / QUILLORA_DATA_FROM_BIN / "quillora").lexically_normal();
+}
+
+std::vector<fs::path> SharedDataFolders() {
+    std::string list = Env("XDG_DATA_DIRS").value_or("");
+    if (list.empty())
+        list = "/usr/local/share:/usr/share";
+    std::vector<fs::path> out;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const std::string entry = list.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty() || entry[0] != '/')
+            continue;
+        const fs::path folder = (fs::path(entry) / "quillora").lexically_normal();
+        if (std::find(out.begin(), out.end(), folder) == out.end())
+            out.push_back(folder);
+    }
+    return out;
 }
 
 std::optional<fs::path> DocumentsFolder() {
@@ -119,7 +138,9 @@ std::vector<fs::path> MediaFolders() {
     return out;
 }
 
-fs::path UserRegistryFile() { return ConfigHome() / "quillora" / "registry.reg"; }
+fs::path UserRegistryFile() {
+    return ConfigHome() / "quillora" / "registry.reg";
+}
 
 fs::path MachineRegistryFile() {
     std::string dirs = Env("XDG_CONFIG_DIRS").value_or("");
@@ -158,6 +179,8 @@ fs::path ExecutablePath() {
     return ec ? fs::path() : p;
 }
 
-fs::path ExecutableFolder() { return ExecutablePath().parent_path(); }
+fs::path ExecutableFolder() {
+    return ExecutablePath().parent_path();
+}
 
 } // namespace plat::paths

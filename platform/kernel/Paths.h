@@ -3,7 +3,11 @@
 // temporary folders and never touch the real home.
 //
 //   device root "\"            $XDG_DATA_HOME/quillora/        (default ~/.local/share/quillora/)
-//   program-files folder       ../share/ from the executable's folder
+//   program-files folder       <datadir>/quillora/ found from the executable's
+//                              folder (bin/ -> ../share/quillora/), so a build
+//                              tree and an install look alike
+//   shared data folders        each of $XDG_DATA_DIRS + /quillora/
+//                              (default /usr/local/share:/usr/share)
 //   documents folder           XDG_DOCUMENTS_DIR of user-dirs.dirs (default ~/Documents)
 //   storage cards              folders inside each of $QUILLORA_MEDIA_DIRS
 //                              (default /media/$USER:/run/media/$USER)
@@ -24,6 +28,9 @@ namespace plat::paths {
 std::filesystem::path HomeFolder();
 std::filesystem::path DeviceRoot();
 std::optional<std::filesystem::path> ProgramFilesFolder();
+// The program's folder under every $XDG_DATA_DIRS entry that is an absolute
+// path, in order, without repeats.
+std::vector<std::filesystem::path> SharedDataFolders();
 std::optional<std::filesystem::path> DocumentsFolder();
 std::vector<std::filesystem::path> MediaFolders();
 std::filesystem::path UserRegistryFile();

@@ -122,6 +122,7 @@ std::string DescribeScreen() {
     doc["focus"] = HandleJson(GetFocus());
     doc["cursor"] = GetCursor() == LoadCursorW(Hinstance(), IDC_WAIT) ? "wait" : "arrow";
     doc["clipboard"] = Utf8(GetClipboardText());
+    doc["title"] = Utf8(GetHostTitle());
     Json windows = Json::array();
     // A copy: a window's answer may change the list.
     const std::vector<Hwnd> tops = ui::WindowSystem::Get().topLevels;

@@ -9,6 +9,7 @@
 #include "platform/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,10 +26,11 @@ struct FrameView {
 };
 
 struct InputEvent {
-    // Wheel is a desktop addition: the device has no wheel.
-    enum class Kind { StylusDown, StylusMove, StylusUp, KeyDown, KeyUp, Char, Wheel };
+    // Wheel and ScreenSize are desktop additions: the device has no wheel,
+    // and its screen changes size only when it rotates.
+    enum class Kind { StylusDown, StylusMove, StylusUp, KeyDown, KeyUp, Char, Wheel, ScreenSize };
     Kind kind = Kind::StylusDown;
-    POINT pt;              // device screen coordinates (stylus, wheel: the pointer)
+    POINT pt;              // device screen coordinates (stylus, wheel: the pointer; ScreenSize: the size)
     UINT vk = 0;           // virtual key (keys)
     char16_t ch = 0;       // character (Char)
     bool translate = true; // KeyDown: TranslateMessage may make a WM_CHAR
@@ -60,6 +62,10 @@ public:
     // is worth presenting step by step; false where frames only land in
     // memory and an animation should jump to its end.
     virtual bool AnimatesFrames() const { return false; }
+    // The host window's title and icon (0xAARRGGBB pixels, rows without
+    // gaps); a display without a window ignores them.
+    virtual void SetTitle(std::u16string_view) {}
+    virtual void SetIcon(const std::uint32_t*, int, int) {}
 };
 
 // Installs the display the window system uses and returns the previous one.
@@ -80,6 +86,24 @@ void PushPadArrow(UINT vk);
 
 // The composed device screen as it stands.
 FrameView GetFrame();
+
+// The title the host's window shows (kept for a display installed later,
+// and for the dump).
+void SetHostTitle(std::u16string_view title);
+std::u16string GetHostTitle();
+
+// The device screen takes the host window's new size (ScreenProfile's
+// SetScreenSize: never below the minimum for its dpi), as a device's does
+// when it rotates: the frame is made anew and every window drawn again, the
+// screen-change listeners run (the chrome fits its bars and its full-screen
+// screens, which relayout in their WM_SIZE), then every top-level window is
+// sent WM_SETTINGCHANGE with SETTINGCHANGE_RESET. Nothing happens when the
+// size stays. User-interface thread; a backend pushes an InputEvent of kind
+// ScreenSize instead, which the queue turns into this call.
+void ResizeScreen(int width, int height);
+// Runs after every change of the screen's size, before WM_SETTINGCHANGE.
+// Listeners stay for the life of the process.
+void AddScreenChangeListener(std::function<void()> listener);
 
 // Destroys every window and empties the queue (tests, and the tool between
 // runs). Registered classes stay.

@@ -266,6 +266,9 @@ bool ConvertInput(QueueEntry& e) {
             m.lParam |= KF_NOTRANSLATE;
         return !RunKeyHooks(m) && s.Find(m.hwnd);
     }
+    case InputEvent::Kind::ScreenSize:
+        ResizeScreen(int(ev.pt.x), int(ev.pt.y));
+        return false;
     }
     return false;
 }
@@ -614,9 +617,29 @@ short GetKeyState(int virtKey) {
     return 0;
 }
 
+namespace {
+
+std::u16string& HostTitle() {
+    static std::u16string title;
+    return title;
+}
+
+} // namespace
+
 std::unique_ptr<Display> SetDisplay(std::unique_ptr<Display> display) {
     std::swap(S().display, display);
+    if (S().display && !HostTitle().empty())
+        S().display->SetTitle(HostTitle());
     return display;
+}
+
+void SetHostTitle(std::u16string_view title) {
+    HostTitle() = title;
+    CurrentDisplay().SetTitle(title);
+}
+
+std::u16string GetHostTitle() {
+    return HostTitle();
 }
 
 Display* GetDisplay() {

@@ -38,6 +38,8 @@ inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETTINGCHANGE = 0x001A;
+// WM_SETTINGCHANGE's wParam when the screen changed (size, orientation).
+inline constexpr WPARAM SETTINGCHANGE_RESET = 0x3002;
 inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
 inline constexpr UINT WM_MEASUREITEM = 0x002C;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace plat {
 
@@ -291,6 +293,38 @@ void ScrollBarStylus(Hwnd hwnd, InputEvent::Kind kind, POINT screen) {
 FrameView GetFrame() {
     Surface& s = ui::ScreenSurface();
     return FrameView{s.Data(), s.Width(), s.Height(), s.Width()};
+}
+
+namespace {
+
+std::vector<std::function<void()>>& ScreenChangeListeners() {
+    static std::vector<std::function<void()>> listeners;
+    return listeners;
+}
+
+} // namespace
+
+void AddScreenChangeListener(std::function<void()> listener) {
+    if (listener)
+        ScreenChangeListeners().push_back(std::move(listener));
+}
+
+void ResizeScreen(int width, int height) {
+    const ScreenProfile before = GetScreenProfile();
+    SetScreenSize(width, height);
+    const ScreenProfile after = GetScreenProfile();
+    if (after == before)
+        return;
+    ui::ScreenSurface(); // made anew at the new size, all of it to be shown
+    S().ExposeScreen(RECT{0, 0, after.width, after.height});
+    const std::vector<std::function<void()>> listeners = ScreenChangeListeners();
+    for (const auto& listener : listeners)
+        listener();
+    const std::vector<Hwnd> tops = S().topLevels;
+    for (Hwnd t : tops) {
+        if (S().Find(t))
+            ui::Send(t, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
+    }
 }
 
 COLORREF GetSysColor(int index) {

@@ -33,6 +33,7 @@ protected:
           runtime("XDG_RUNTIME_DIR", (dir.path() / "run").string()),
           programFiles("QUILLORA_PROGRAM_FILES", (dir.path() / "pf").string()),
           documents("QUILLORA_DOCUMENTS", std::string()),
+          shared("XDG_DATA_DIRS", (dir.path() / "shared").string()),
           media("QUILLORA_MEDIA_DIRS", (dir.path() / "media").string()) {
         std::filesystem::create_directories(dir.path() / "pf" / "Kestrelon");
         std::filesystem::create_directories(dir.path() / "media");
@@ -54,9 +55,9 @@ protected:
         return plat::Utf8ToUtf16Lenient(p.string());
     }
 
-    void Start() {
+    void Start(const std::optional<std::u16string>& file = std::nullopt) {
         loop = std::make_unique<plat::CMessageLoop>();
-        session = std::make_unique<CHeadlessSession>(*loop);
+        session = std::make_unique<CHeadlessSession>(*loop, file);
         ASSERT_TRUE(session->Started());
         plat::backends::PumpUntilIdle();
     }
@@ -96,7 +97,7 @@ protected:
     }
 
     testing_support::TempDir dir;
-    testing_support::ScopedEnv config, data, runtime, programFiles, documents, media;
+    testing_support::ScopedEnv config, data, runtime, programFiles, documents, shared, media;
     std::unique_ptr<plat::CMessageLoop> loop;
     std::unique_ptr<CHeadlessSession> session;
 };

@@ -6,6 +6,7 @@
 #include "platform/backends/HeadlessDisplay.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
+#include "platform/gfx/Png.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
@@ -17,6 +18,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/fonts/TestFonts.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -204,3 +207,43 @@ TEST(BitmapResources, ArrowsAreTwoColourMirrorImages) {
 }
 
 } // namespace
+
+// The icon is the logo with the desktop showing through its rounded corners:
+// over white it gives the logo's own pixels back, and the SVG names the same
+// shapes and colours.
+TEST(BitmapResources, TheIconIsTheLogoWithTransparentCorners) {
+    const auto icon = res::DrawIcon(64);
+    const auto logo = res::DrawBitmap(res::IDB_LOGO, 192); // 64 pixels too
+    ASSERT_TRUE(icon && logo);
+    ASSERT_EQ(icon->Width(), 64);
+    auto alpha = [&](int x, int y) { return int(icon->Row(y)[x] >> 24); };
+    EXPECT_EQ(alpha(0, 0), 0);
+    EXPECT_EQ(alpha(63, 63), 0);
+    EXPECT_EQ(alpha(32, 1), 255);
+    EXPECT_EQ(alpha(32, 32), 255);
+    int worst = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const std::uint32_t p = icon->Row(y)[x];
+            const int a = int(p >> 24);
+            for (int shift : {0, 8, 16}) {
+                const int over = (int((p >> shift) & 0xFF) * a + 255 * (255 - a) + 127) / 255;
+                worst = std::max(worst, std::abs(over - int((logo->Pixel(x, y) >> shift) & 0xFF)));
+            }
+        }
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_FALSE(res::DrawIcon(0));
+    EXPECT_FALSE(res::DrawIcon(1025));
+
+    const std::string svg = res::LogoSvg();
+    for (const char* part : {"viewBox=\"0 0 32 32\"", "rx=\"6\"", "#0B3F7E", "#105CB4", "#F0B428",
+                             "points=\"16.5,18.5 19,16 27.5,25.5 25.5,27.5\""})
+        EXPECT_NE(svg.find(part), std::string::npos) << part;
+
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(plat::EncodePng(*icon, png, plat::PngAlpha::TopByte));
+    EXPECT_EQ(png.at(25), 6) << "colour type RGBA";
+    ASSERT_TRUE(plat::EncodePng(*logo, png));
+    EXPECT_EQ(png.at(25), 2) << "colour type RGB";
+}

@@ -1,6 +1,7 @@
 #include "resources/Version.h"
 
 #include "platform/kernel/Unicode.h"
+#include "resources/ProjectVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -42,4 +43,16 @@ TEST(Version, StringsAreFoundInTheOneBlockByTheQueryPath) {
     EXPECT_FALSE(copyright->empty());
     for (const auto& s : OwnVersionResource().strings)
         EXPECT_LE(s.value.size(), 255u);
+}
+
+TEST(Version, TheResourcesProductVersionIsTheProjectsVersion) {
+    // The About screen shows the resource, --version and the packages the project's.
+    std::string shown;
+    for (char16_t c : FindVersionString(u"040904B0", u"ProductVersion").value_or(u""))
+        if (c != u' ')
+            shown += c == u',' ? '.' : char(c);
+    EXPECT_EQ(shown, kProjectVersion);
+    const auto& fixed = OwnVersionResource().fixed;
+    EXPECT_EQ(fixed.productVersionMS, kProjectVersionParts[0] << 16 | kProjectVersionParts[1]);
+    EXPECT_EQ(fixed.productVersionLS, kProjectVersionParts[2] << 16 | kProjectVersionParts[3]);
 }

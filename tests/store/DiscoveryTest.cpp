@@ -23,6 +23,7 @@ protected:
     ScopedEnv config{"XDG_CONFIG_HOME", base + "/config"};
     ScopedEnv configDirs{"XDG_CONFIG_DIRS", base + "/etc"};
     ScopedEnv programFiles{"QUILLORA_PROGRAM_FILES", base + "/share"};
+    ScopedEnv dataDirs{"XDG_DATA_DIRS", base + "/sys:relative:" + base + "/sys"};
     ScopedEnv documents{"QUILLORA_DOCUMENTS", base + "/docs"};
     ScopedEnv media{"QUILLORA_MEDIA_DIRS", base + "/media:" + base + "/nomedia"};
 
@@ -115,6 +116,24 @@ TEST_F(Discovery, TopDirStandsInWhenNoProgramFilesFolderIsKnown) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"pf /share/Kestrelon/HL_pf.PDB"}));
     ScopedEnv none("QUILLORA_PROGRAM_FILES", "");
     EXPECT_EQ(Names(), (std::vector<std::string>{"top /data/quillora/Apps/Kestrelon/HL_top.PDB"}));
+}
+
+TEST_F(Discovery, SharedDataFoldersAreProgramFoldersTooButNoneIsScannedTwice) {
+    Db("sys/quillora/Kestrelon/HL_system.PDB");
+    Db("sys/quillora/HL_loose.PDB"); // only the program's own folders are looked into
+    Db("local/quillora/Harbor Lane/a/HL_local.PDB");
+    Db("share/Kestrelon/HL_pf.PDB");
+    const std::vector<std::string> both = {"local /local/quillora/Harbor Lane/a/HL_local.PDB",
+                                           "pf /share/Kestrelon/HL_pf.PDB",
+                                           "system /sys/quillora/Kestrelon/HL_system.PDB"};
+    {
+        ScopedEnv dirs("XDG_DATA_DIRS", base + "/local:" + base + "/sys");
+        EXPECT_EQ(Names(), both);
+    }
+    // An install's program-files folder is usually one of them.
+    ScopedEnv dirs("XDG_DATA_DIRS", base + "/sys");
+    ScopedEnv pf("QUILLORA_PROGRAM_FILES", base + "/sys/quillora");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"system /sys/quillora/Kestrelon/HL_system.PDB"}));
 }
 
 TEST_F(Discovery, LinksThatLoopAreNotFollowedForever) {

@@ -23,14 +23,16 @@ using testing_support::TempDir;
 struct ToolRun {
     int exitCode = -1;
     std::string out;
+    std::string err;
 };
 
 ToolRun RunTool(std::vector<std::string> args) {
     CLI::App app;
     ToolRun run;
     tools::AddSearchCommands(app, run.exitCode);
-    std::ostringstream out;
+    std::ostringstream out, err;
     std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* savedErr = std::cerr.rdbuf(err.rdbuf());
     args.insert(args.begin(), "quillora-tool");
     std::vector<char*> argv;
     for (std::string& a : args) {
@@ -42,7 +44,9 @@ ToolRun RunTool(std::vector<std::string> args) {
         run.exitCode = 2;
     }
     std::cout.rdbuf(saved);
+    std::cerr.rdbuf(savedErr);
     run.out = out.str();
+    run.err = err.str();
     return run;
 }
 
@@ -122,11 +126,16 @@ TEST_F(SearchCommandTest, TakesTheLimitFromTheSettingsWithoutMax) {
 }
 
 TEST_F(SearchCommandTest, FailsOnAFileThatDoesNotOpen) {
-    const ToolRun missing = RunTool({"search", "--json", (dir.path() / "HL_None.PDB").string(), "cafe"});
+    const std::string none = (dir.path() / "HL_None.PDB").string();
+    const ToolRun missing = RunTool({"search", "--json", none, "cafe"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(json::parse(missing.out)["result"], "FileError");
-    const ToolRun garbage =
-        RunTool({"search", dir.Write("HL_Bad.PDB", std::string(100, 'x')).string(), "cafe"});
+    EXPECT_EQ(missing.err, "quillora-tool: cannot open " + none + ": No such file or directory\n");
+    // Without --json the failure is the error line alone.
+    const std::string bad = dir.Write("HL_Bad.PDB", std::string(100, 'x')).string();
+    const ToolRun garbage = RunTool({"search", bad, "cafe"});
     EXPECT_EQ(garbage.exitCode, 1);
-    EXPECT_TRUE(json::parse(garbage.out).contains("open"));
+    EXPECT_EQ(garbage.out, "");
+    EXPECT_EQ(garbage.err.rfind("quillora-tool: cannot open " + bad + ": not a content database", 0), 0u)
+        << garbage.err;
 }

@@ -1,5 +1,6 @@
 #include "tools/StoreCommands.h"
 
+#include "platform/kernel/Unicode.h"
 #include "tests/store/StoreFixtures.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,22 @@ TEST(ToolInfo, PrintsEveryFieldOrOnlyTheFailure) {
 
     Bytes cut = Guide().Build();
     cut.resize(100);
-    EXPECT_EQ(tools::InfoJson(Write(dir, "HL_Cut.PDB", cut), code),
-              json::parse(R"({"open":4,"result":"FileError"})"));
+    // The failure says why: the system's text, or the container's reason.
+    const json damaged = tools::InfoJson(Write(dir, "HL_Cut.PDB", cut), code);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(tools::TreeJson(u"x.db", code), json::parse(R"({"open":3,"result":"BadPath"})"));
+    EXPECT_EQ(damaged["open"], 4);
+    EXPECT_EQ(damaged["result"], "FileError");
+    EXPECT_EQ(damaged["error"].get<std::string>().rfind("not a content database", 0), 0u) << damaged;
+    const json missing =
+        tools::InfoJson(plat::Utf8ToUtf16Lenient((dir.path() / "HL_None.PDB").string()), code);
+    EXPECT_EQ(missing, json::parse(R"({"open":4,"result":"FileError","error":"No such file or directory"})"));
+    EXPECT_EQ(tools::OpenFailureText("HL_None.PDB", missing),
+              "cannot open HL_None.PDB: No such file or directory");
+    const json folder = tools::TreeJson(plat::Utf8ToUtf16Lenient(dir.path().string()), code);
+    EXPECT_EQ(folder["error"], "Is a directory");
+    EXPECT_EQ(
+        tools::TreeJson(u"x.db", code),
+        json::parse(R"({"open":3,"result":"BadPath","error":"the path is too short to name a database"})"));
     EXPECT_EQ(code, 1);
 }
 
@@ -82,6 +95,7 @@ TEST(ToolCatalogue, ListsWhatDiscoveryFinds) {
     testing_support::ScopedEnv data("XDG_DATA_HOME", base + "/data");
     testing_support::ScopedEnv pf("QUILLORA_PROGRAM_FILES", base + "/share");
     testing_support::ScopedEnv docs("QUILLORA_DOCUMENTS", base + "/docs");
+    testing_support::ScopedEnv shared("XDG_DATA_DIRS", base + "/shared");
     testing_support::ScopedEnv media("QUILLORA_MEDIA_DIRS", base + "/media");
     dir.Write("docs/HL_Guide.PDB", Guide().Build());
     EXPECT_EQ(tools::CatalogueJson(),

@@ -424,6 +424,19 @@ BackOverride MenuBarOverride(Hwnd menuBar, UINT vk) {
     return bar ? bar->Override(vk) : BackOverride{};
 }
 
+void FitMenuBars() {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    const std::unordered_map<Hwnd, CMenuBar*> bars = Bars();
+    for (const auto& [hwnd, bar] : bars) {
+        if (!BarOf(hwnd))
+            continue;
+        SetWindowPos(hwnd, Hwnd(), 0, height - MenuBarHeight(), width, MenuBarHeight(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        bar->Layout();
+    }
+}
+
 void ResetMenuBars() {
     const std::unordered_map<Hwnd, CMenuBar*> bars = Bars();
     for (const auto& [hwnd, bar] : bars)

@@ -120,11 +120,30 @@ ScreenChrome* Adopt(Hwnd screen) {
     if (GetActiveWindow() == screen)
         c.activated = ++activationCounter;
     Screens()[screen] = c;
+    static const bool followsScreen = (AddScreenChangeListener(&FitToScreen), true);
+    (void)followsScreen;
     SetWindowLongW(screen, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ScreenProc));
     if (!backKeyHook)
         backKeyHook = SetKeyHook(&BackKeyHook);
     EnsureTitleBar();
     return &Screens()[screen];
+}
+
+void FitToScreen() {
+    FitTitleBar();
+    FitMenuBars();
+    const RECT work = GetWorkArea();
+    std::vector<Hwnd> full;
+    for (const auto& [hwnd, c] : Screens()) {
+        if (c.initFlags & (SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIZEDLG))
+            full.push_back(hwnd);
+    }
+    // Each resize runs the screen's own code, which may end other screens.
+    for (Hwnd hwnd : full) {
+        if (Find(hwnd))
+            SetWindowPos(hwnd, Hwnd(), work.left, work.top, work.right - work.left, work.bottom - work.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 const ShellResources& Resources() {

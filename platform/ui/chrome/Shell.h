@@ -32,6 +32,9 @@ struct ShellResources {
     // null. The caller destroys it.
     std::function<Hmenu(UINT id)> loadMenu;
     std::function<std::u16string(UINT id)> loadString;
+    // The host window's title is the current screen's title, a dash, then
+    // this ("Harbourton — Quillora"); this alone when the screen has none.
+    std::u16string programName;
 };
 void SetShellResources(ShellResources resources);
 

@@ -38,6 +38,13 @@ struct BackOverride {
 };
 BackOverride BackKeyOverride(Hwnd anyWindow);
 
+// After the screen changed size: the title bar along the top, every menu
+// bar along the bottom, every screen that asked for full-screen sizing over
+// the work area between them (its WM_SIZE relayouts it).
+void FitToScreen();
+void FitTitleBar();
+void FitMenuBars();
+
 // Menu bar internals used by the shell (MenuBar.cpp).
 BackOverride MenuBarOverride(Hwnd menuBar, UINT vk);
 void ResetMenuBars();

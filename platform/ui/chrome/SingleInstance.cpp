@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <fcntl.h>
 #include <future>
 #include <memory>
@@ -30,7 +31,9 @@ namespace {
 using detail::KernelObject;
 
 constexpr KernelObject::Kind kMutexKind = KernelObject::Kind(0x50);
-constexpr std::size_t kMaxRequest = 1024;
+// Room for a path of PATH_MAX bytes, each written as %XX.
+constexpr std::size_t kMaxRequest = 16384;
+constexpr std::size_t kMaxPath = 4096;
 constexpr int kAnswerWaitMs = 2000;
 constexpr UINT kActivateRequest = WM_APP + 0x7E0;
 constexpr std::u16string_view kListenerClass = u"HLInstanceListener";
@@ -75,8 +78,53 @@ bool SocketAddress(std::u16string_view name, sockaddr_un* addr) {
 struct ActivateRequest {
     std::u16string windowClass;
     std::u16string windowTitle;
+    std::optional<std::u16string> path;
     std::promise<bool> answer;
 };
+
+std::deque<std::u16string>& HandedOver() {
+    static std::deque<std::u16string> paths;
+    return paths;
+}
+
+// Bytes that would end a field (tab, line break), '%' and other controls
+// travel as %XX.
+std::string EncodePath(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7F || c == '%') {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> DecodePath(std::string_view text) {
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int hi = i + 2 < text.size() ? digit(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? digit(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out += char(hi * 16 + lo);
+        i += 2;
+    }
+    if (out.empty() || out.size() > kMaxPath || out.find('\0') != std::string::npos)
+        return std::nullopt;
+    return out;
+}
 
 LRESULT ListenerProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kActivateRequest)
@@ -88,6 +136,12 @@ LRESULT ListenerProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     bool ok = false;
     if (found)
         ok = SetForegroundWindow(Hwnd(found.value | 1)) != FALSE;
+    if (found && r.path) {
+        HandedOver().push_back(*r.path);
+        // Wakes the main loop, whose idle time takes the path.
+        PostMessageW(hwnd, WM_NULL, 0, 0);
+        ok = true;
+    }
     r.answer.set_value(ok);
     return 0;
 }
@@ -198,15 +252,24 @@ private:
         if (end == std::string::npos)
             return;
         request.resize(end);
-        // "ACTIVATE <class> TAB <title>"
-        constexpr std::string_view verb = "ACTIVATE\t";
-        if (request.compare(0, verb.size(), verb) != 0)
+        // "ACTIVATE TAB <class> TAB <title>" or "OPEN TAB <class> TAB <title> TAB <path>"
+        constexpr std::string_view activate = "ACTIVATE\t", open = "OPEN\t";
+        const bool opening = request.compare(0, open.size(), open) == 0;
+        if (!opening && request.compare(0, activate.size(), activate) != 0)
             return;
-        const std::string rest = request.substr(verb.size());
+        std::string rest = request.substr(opening ? open.size() : activate.size());
         const std::size_t tab = rest.find('\t');
         if (tab == std::string::npos)
             return;
         auto r = std::make_shared<ActivateRequest>();
+        if (opening) {
+            const std::size_t last = rest.find('\t', tab + 1);
+            const auto path = last == std::string::npos ? std::nullopt : DecodePath(rest.substr(last + 1));
+            if (!path)
+                return;
+            r->path = Utf8ToUtf16Lenient(*path);
+            rest.resize(last);
+        }
         r->windowClass = Utf8ToUtf16Lenient(rest.substr(0, tab));
         r->windowTitle = Utf8ToUtf16Lenient(rest.substr(tab + 1));
         std::future<bool> answer = r->answer.get_future();
@@ -280,8 +343,17 @@ void CSingleInstance::StopListening() {
     Listener::Get().Stop();
 }
 
+std::optional<std::u16string> CSingleInstance::TakeHandedOverPath() {
+    auto& paths = HandedOver();
+    if (paths.empty())
+        return std::nullopt;
+    std::u16string path = std::move(paths.front());
+    paths.pop_front();
+    return path;
+}
+
 bool CSingleInstance::AskToActivate(std::u16string_view mutexName, std::u16string_view windowClass,
-                                    std::u16string_view windowTitle) {
+                                    std::u16string_view windowTitle, std::u16string_view openPath) {
     sockaddr_un addr;
     if (!ValidName(mutexName) || !SocketAddress(mutexName, &addr))
         return false;
@@ -293,7 +365,9 @@ bool CSingleInstance::AskToActivate(std::u16string_view mutexName, std::u16strin
         return false;
     bool ok = false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        const std::string request = "ACTIVATE\t" + cls + "\t" + title + "\n";
+        const std::string request = openPath.empty() ? "ACTIVATE\t" + cls + "\t" + title + "\n"
+                                                     : "OPEN\t" + cls + "\t" + title + "\t" +
+                                                           EncodePath(Utf16ToUtf8(openPath)) + "\n";
         if (request.size() <= kMaxRequest &&
             ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
             pollfd p{fd, POLLIN, 0};
@@ -314,7 +388,9 @@ CSingleInstance::Result CSingleInstance::Check(const Options& options) {
         else
             Sleep(ms);
     };
-    auto ask = [&] { return AskToActivate(options.mutexName, options.windowClass, options.windowTitle); };
+    auto ask = [&] {
+        return AskToActivate(options.mutexName, options.windowClass, options.windowTitle, options.openPath);
+    };
     int attempts = options.attempts;
     while (attempts > 0) {
         const HANDLE mutex = CreateMutexW(nullptr, FALSE, options.mutexName.c_str());

@@ -7,6 +7,11 @@
 // user-interface thread, which brings that window's most recently active
 // owned pop-up to the front (SetForegroundWindow with the low bit).
 //
+// A second copy started with a file hands its path over the same way; the
+// running copy brings its window forward and keeps the path for the program
+// to take from its main loop (TakeHandedOverPath), never from inside a modal
+// loop, whose screens the open might replace.
+//
 // The socket speaks one request per connection, from the same user only.
 #pragma once
 
@@ -14,6 +19,7 @@
 #include "platform/kernel/File.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace plat {
@@ -32,6 +38,7 @@ public:
         std::u16string windowTitle = u"Quillora";
         int attempts = 5;
         std::function<void(DWORD)> sleep; // Sleep when empty
+        std::u16string openPath;          // handed to the other copy when not empty
     };
     enum class Outcome { OnlyCopy, OtherCopyActivated, Failed };
     struct Result {
@@ -50,8 +57,13 @@ public:
     // The other copy's side: asks the copy listening under `mutexName` to
     // bring its window of that class and title to the front. False when no
     // copy answers or it has no such window.
+    // With a path, the copy also keeps it for TakeHandedOverPath.
     static bool AskToActivate(std::u16string_view mutexName, std::u16string_view windowClass,
-                              std::u16string_view windowTitle);
+                              std::u16string_view windowTitle, std::u16string_view openPath = {});
+
+    // The running copy's side: the oldest path handed over and not yet
+    // taken. User-interface thread only.
+    static std::optional<std::u16string> TakeHandedOverPath();
 };
 
 } // namespace plat

@@ -6,6 +6,7 @@
 #include "platform/gfx/TextOut.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/chrome/ShellState.h"
@@ -258,13 +259,37 @@ void EnsureTitleBar() {
     CTitleBar::Ensure();
 }
 
+void FitTitleBar() {
+    if (CTitleBar* t = CTitleBar::Instance())
+        SetWindowPos(t->m_hWnd, Hwnd(), 0, 0, GetSystemMetrics(SM_CXSCREEN), TopBarHeight(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+// The host's window names the screen the title bar shows.
+void UpdateHostTitle() {
+    const Hwnd screen = ShellCurrentScreen();
+    const std::u16string title = screen ? GetWindowTextW(screen) : std::u16string();
+    const std::u16string& program = Resources().programName;
+    const std::u16string full = title.empty()     ? program
+                                : program.empty() ? title
+                                                  : title + u" \u2014 " + program;
+    if (full != GetHostTitle())
+        SetHostTitle(full);
+}
+
+} // namespace
+
 void ChromeChanged() {
     if (CTitleBar* t = CTitleBar::Instance())
         InvalidateRect(t->m_hWnd, nullptr, TRUE);
+    UpdateHostTitle();
 }
 
 void ResetTitleBar() {
     CTitleBar::Destroy();
+    SetHostTitle(u"");
 }
 
 } // namespace shell

@@ -210,6 +210,47 @@ TEST_F(TextTest, ClearTypeGivesColouredEdgesGreyDoesNot) {
     EXPECT_GT(colouredPixels(Font(-20, u"Tahoma", 5)), 10);
 }
 
+// ClearType's subpixels come in the order fontconfig reports for the face;
+// without one (none, unknown) the text is grey, as without ClearType.
+TEST_F(TextTest, ClearTypeFollowsTheSubpixelOrderFontconfigReports) {
+    auto draw = [&](const char16_t* face, BYTE quality) {
+        surface.Fill(0xFFFFFF);
+        SelectObject(dc, Font(-20, face, quality));
+        SetBkMode(dc, TRANSPARENT);
+        ExtTextOutW(dc, 2, 2, 0, nullptr, u"Wave", 4, nullptr);
+        std::vector<std::uint32_t> pixels;
+        int coloured = 0;
+        for (int y = 0; y < surface.Height(); ++y)
+            for (int x = 0; x < surface.Width(); ++x) {
+                const std::uint32_t p = surface.Pixel(x, y);
+                pixels.push_back(p);
+                coloured += ((p >> 16) & 0xFF) != (p & 0xFF) || ((p >> 8) & 0xFF) != (p & 0xFF);
+            }
+        return std::make_pair(pixels, coloured);
+    };
+    auto swapped = [](std::vector<std::uint32_t> pixels) {
+        for (std::uint32_t& p : pixels)
+            p = (p & 0x00FF00) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
+        return pixels;
+    };
+    const auto rgb = draw(u"Subpixels RGB", CLEARTYPE_QUALITY);
+    const auto bgr = draw(u"Subpixels BGR", CLEARTYPE_QUALITY);
+    const auto vrgb = draw(u"Subpixels VRGB", CLEARTYPE_QUALITY);
+    const auto vbgr = draw(u"Subpixels VBGR", CLEARTYPE_QUALITY);
+    EXPECT_GT(rgb.second, 10);
+    EXPECT_EQ(bgr.first, swapped(rgb.first));
+    EXPECT_GT(vrgb.second, 10);
+    EXPECT_NE(vrgb.first, rgb.first) << "the thirds lie above one another";
+    EXPECT_EQ(vbgr.first, swapped(vrgb.first));
+    const auto grey = draw(u"Subpixels RGB", DEFAULT_QUALITY);
+    EXPECT_EQ(grey.second, 0);
+    for (const char16_t* face : {u"Subpixels None", u"Subpixels Unknown"}) {
+        const auto plain = draw(face, CLEARTYPE_QUALITY);
+        EXPECT_EQ(plain.second, 0) << Utf16ToUtf8(face);
+        EXPECT_EQ(plain.first, grey.first) << Utf16ToUtf8(face);
+    }
+}
+
 TEST_F(TextTest, UnderlineSpansTheMeasuredWidth) {
     SelectObject(dc, Font(-20, u"Tahoma", 0, 0, 1));
     SetBkMode(dc, TRANSPARENT);

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include "platform/kernel/Paths.h"
+
 #include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace plat;
 using testing_support::ScopedEnv;
@@ -18,7 +18,8 @@ TEST(Paths, DeviceFoldersComeFromTheEnvironment) {
     ScopedEnv dirs("XDG_CONFIG_DIRS", "/opt/xdg:/etc/xdg");
     ScopedEnv docs("QUILLORA_DOCUMENTS", std::nullopt);
     ScopedEnv media("QUILLORA_MEDIA_DIRS", "/m1::/m2");
-    home.Write("cfg/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    home.Write("cfg/user-dirs.dirs",
+               "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
 
     EXPECT_EQ(paths::DeviceRoot(), home.path() / ".local/share/quillora/");
     EXPECT_EQ(paths::DocumentsFolder(), home.path() / "Papers");
@@ -36,6 +37,31 @@ TEST(Paths, RelativeXdgValuesAndEmptyOverridesCountAsUnset) {
     EXPECT_EQ(paths::DeviceRoot(), home.path() / ".local/share/quillora/");
     EXPECT_FALSE(paths::ProgramFilesFolder());
     EXPECT_FALSE(paths::DocumentsFolder());
+}
+
+TEST(Paths, ProgramFilesLieBesideTheExecutableAsInAnInstall) {
+    ScopedEnv program("QUILLORA_PROGRAM_FILES", std::nullopt);
+    // bin/ and share/quillora/ side by side, in the build tree as under a prefix.
+    EXPECT_EQ(paths::ProgramFilesFolder(), paths::ExecutableFolder().parent_path() / "share" / "quillora");
+    ScopedEnv set("QUILLORA_PROGRAM_FILES", "/opt/pf");
+    EXPECT_EQ(paths::ProgramFilesFolder(), std::filesystem::path("/opt/pf"));
+}
+
+TEST(Paths, SharedDataFoldersFollowXdgDataDirs) {
+    using Folders = std::vector<std::filesystem::path>;
+    struct Case {
+        std::optional<std::string> value;
+        Folders folders;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"/usr/local/share/quillora", "/usr/share/quillora"}},
+        {"", {"/usr/local/share/quillora", "/usr/share/quillora"}},
+        {"/opt/a/:rel/b::/usr/share:/opt/a", {"/opt/a/quillora", "/usr/share/quillora"}},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv dirs("XDG_DATA_DIRS", c.value);
+        EXPECT_EQ(paths::SharedDataFolders(), c.folders) << c.value.value_or("(unset)");
+    }
 }
 
 TEST(Paths, AMissingRuntimeFolderFallsBackToAPrivateOne) {

@@ -139,7 +139,7 @@ protected:
                                      return it == MenuBarWords().end() ? std::vector<plat::WORD>()
                                                                        : it->second;
                                  },
-                                 &LoadTestMenu, &LoadTestString});
+                                 &LoadTestMenu, &LoadTestString, u"Quillora"});
     }
     void TearDown() override {
         plat::ResetShell();

@@ -7,8 +7,13 @@
 #include "tests/platform/ui/UiFixture.h"
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace plat;
 using namespace uitest;
@@ -183,6 +188,64 @@ TEST_F(ShellServicesTest, ASecondCopyBringsTheFirstCopysCurrentScreenToTheFront)
     EXPECT_EQ(second, CSingleInstance::Outcome::OtherCopyActivated);
     EXPECT_EQ(GetActiveWindow(), screen);
     EXPECT_FALSE(display->background);
+    CloseHandle(first.mutex);
+}
+
+TEST_F(ShellServicesTest, ASecondCopyHandsItsFileOverAndOnlyAWellFormedRequestCounts) {
+    CSingleInstance::Options options;
+    options.sleep = [](DWORD) {};
+    const CSingleInstance::Result first = CSingleInstance::Check(options);
+    ASSERT_EQ(first.outcome, CSingleInstance::Outcome::OnlyCopy);
+    ASSERT_TRUE(CSingleInstance::Listen(u"HLQuillora"));
+    WNDCLASSW wc;
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.lpszClassName = u"HLQuillora";
+    RegisterClassW(&wc);
+    const Hwnd mainWnd =
+        CreateWindowExW(0, u"HLQuillora", u"Quillora", WS_VISIBLE, 0, 0, 0, 0, {}, {}, {}, nullptr);
+    const Hwnd screen = TopLevel(0, 26, 240, 268, mainWnd, WS_VISIBLE);
+    SetActiveWindow(TopLevel(0, 26, 240, 268, {}, WS_VISIBLE));
+
+    // Bytes that end fields or requests, and the escape itself, travel whole.
+    const std::u16string path = u"/home/a b/Caf\u00e9\t%41\nHL_x.PDB";
+    auto send = [&](std::function<void()> request) {
+        NoteWorkerStarted();
+        std::thread copy([&] {
+            request();
+            NoteWorkerEnded();
+        });
+        MSG msg;
+        while (RunningWorkers() > 0 && GetMessageW(&msg, Hwnd(), 0, 0))
+            DispatchMessageW(&msg);
+        copy.join();
+        backends::PumpUntilIdle();
+    };
+    CSingleInstance::Outcome second = CSingleInstance::Outcome::Failed;
+    options.openPath = path;
+    send([&] { second = CSingleInstance::Check(options).outcome; });
+    EXPECT_EQ(second, CSingleInstance::Outcome::OtherCopyActivated);
+    EXPECT_EQ(GetActiveWindow(), screen);
+    EXPECT_EQ(CSingleInstance::TakeHandedOverPath(), path);
+    EXPECT_EQ(CSingleInstance::TakeHandedOverPath(), std::nullopt);
+
+    // A torn escape, an empty path or a NUL in it hands nothing over.
+    send([&] {
+        for (const char* bad : {"OPEN\tHLQuillora\tQuillora\t/a%4\n", "OPEN\tHLQuillora\tQuillora\t\n",
+                                "OPEN\tHLQuillora\tQuillora\t/a%00b\n", "OPEN\tHLQuillora\tQuillora\n"}) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            const std::string sock = (dir.path() / "quillora-HLQuillora.sock").string();
+            sock.copy(addr.sun_path, sizeof addr.sun_path - 1);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                [[maybe_unused]] ssize_t n = ::send(fd, bad, std::strlen(bad), MSG_NOSIGNAL);
+                char reply = 0;
+                EXPECT_EQ(::read(fd, &reply, 1), 0) << bad << ": closed without an answer";
+            }
+            ::close(fd);
+        }
+    });
+    EXPECT_EQ(CSingleInstance::TakeHandedOverPath(), std::nullopt);
     CloseHandle(first.mutex);
 }
 
