@@ -57,8 +57,18 @@ std::optional<DWORD> ParseHexNumber(std::string_view s) {
 std::optional<std::u16string> ParseQuoted(std::string_view& s) {
     if (s.empty() || s.front() != '"')
         return std::nullopt;
-    std::string out;
-    std::size_t i = 1;
+    // Most texts are plain ASCII without escapes: widened as they stand.
+    std::size_t plain = 1;
+    while (plain < s.size() && s[plain] != '"' && s[plain] != '\\' &&
+           static_cast<unsigned char>(s[plain]) < 0x80)
+        ++plain;
+    if (plain < s.size() && s[plain] == '"') {
+        std::u16string text(s.begin() + 1, s.begin() + std::ptrdiff_t(plain));
+        s.remove_prefix(plain + 1);
+        return text;
+    }
+    std::string out(s.substr(1, plain - 1));
+    std::size_t i = plain;
     for (;; ++i) {
         if (i >= s.size())
             return std::nullopt;
@@ -119,28 +129,15 @@ std::optional<std::u16string> RepresentableText(const std::vector<BYTE>& data) {
     return text;
 }
 
-std::vector<std::string> SplitLines(std::string_view text, bool& crlf, bool& bom) {
-    std::vector<std::string> out;
-    crlf = false;
-    bom = text.substr(0, 3) == "\xEF\xBB\xBF";
-    if (bom)
-        text.remove_prefix(3);
-    // The first line decides the line ends; a stray '\r' elsewhere stays in its line.
-    bool first = true;
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (first)
-            crlf = nl != std::string_view::npos && !line.empty() && line.back() == '\r';
-        if (crlf && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        first = false;
-        out.emplace_back(line);
-        if (nl == std::string_view::npos)
-            break;
-        text.remove_prefix(nl + 1);
-    }
-    return out;
+std::size_t PathHash(std::u16string_view path) {
+    std::size_t h = 14695981039346656037ull;
+    for (char16_t c : path)
+        h = (h ^ FoldCase(c)) * 1099511628211ull;
+    return h;
+}
+
+std::size_t NameHash(std::u16string_view name) {
+    return std::hash<std::u16string_view>{}(name);
 }
 
 } // namespace
@@ -162,22 +159,73 @@ bool KeyPathsEqual(std::u16string_view a, std::u16string_view b) {
     return EqualsIgnoreCase(a, b);
 }
 
-RegFile::RegFile(std::u16string root) : rootName(std::move(root)) {
-    Line first;
-    first.raw = {"REGEDIT4"};
-    lines.push_back(first);
-    lines.push_back(Line{{""}});
+template<class Equal>
+std::optional<std::size_t> RegFile::NameIndex::Find(std::size_t hash, Equal equal) const {
+    if (slots.empty())
+        return std::nullopt;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = std::uint32_t(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots[i];
+        if (slot.position == 0)
+            return std::nullopt;
+        if (slot.hash == std::uint32_t(hash) && equal(slot.position - 1))
+            return slot.position - 1;
+    }
 }
 
-std::optional<std::size_t> RegFile::FindExactKey(std::u16string_view path) const {
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (KeyPathsEqual(keys[i].path, path))
-            return i;
+template<class Equal>
+std::optional<std::size_t> RegFile::NameIndex::FindOrAdd(std::size_t hash, std::size_t position,
+                                                         Equal equal) {
+    // At most half full, so that every probe ends soon at an empty slot.
+    if (2 * (used + 1) > slots.size())
+        Grow();
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = std::uint32_t(hash) & mask;
+    for (; slots[i].position; i = (i + 1) & mask)
+        if (slots[i].hash == std::uint32_t(hash) && equal(slots[i].position - 1))
+            return slots[i].position - 1;
+    slots[i] = Slot{std::uint32_t(hash), std::uint32_t(position + 1)};
+    ++used;
     return std::nullopt;
 }
 
+void RegFile::NameIndex::Grow() {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    const std::size_t mask = slots.size() - 1;
+    // Only the low bits of the hash pick a slot; they are all kept.
+    for (const Slot& slot : old) {
+        if (!slot.position)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (slots[i].position)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+}
+
+RegFile::RegFile(std::u16string root) : rootName(std::move(root)) {
+    AddRawLine("REGEDIT4");
+    AddRawLine("");
+}
+
+void RegFile::AddRawLine(std::string_view text) {
+    const std::size_t offset = source.size();
+    source += text;
+    physical.push_back(Span{offset, text.size()});
+    Line line;
+    line.rawFirst = physical.size() - 1;
+    line.rawCount = 1;
+    lines.push_back(line);
+}
+
+std::optional<std::size_t> RegFile::FindExactKey(std::u16string_view path) const {
+    return keyIndex.Find(PathHash(path), [&](std::size_t k) { return KeyPathsEqual(keys[k].path, path); });
+}
+
 std::size_t RegFile::NewKey(std::u16string_view path) {
-    keys.push_back(Key{std::u16string(path), {}});
+    keys.push_back(Key{std::u16string(path), {}, {}, {}});
+    keyIndex.FindOrAdd(PathHash(path), keys.size() - 1, [](std::size_t) { return false; });
     return keys.size() - 1;
 }
 
@@ -203,8 +251,8 @@ std::size_t RegFile::AddKey(std::u16string_view path) {
         key = *k;
     else
         key = NewKey(path);
-    if (!lines.empty() && !(lines.back().raw.size() == 1 && Trim(lines.back().raw[0]).empty()))
-        lines.push_back(Line{{""}});
+    if (!lines.empty() && !(lines.back().rawCount == 1 && Trim(Physical(lines.back().rawFirst)).empty()))
+        AddRawLine("");
     Line header;
     header.key = int(key);
     header.dirty = true;
@@ -213,28 +261,27 @@ std::size_t RegFile::AddKey(std::u16string_view path) {
 }
 
 const RegFile::Value* RegFile::FindValue(std::size_t key, std::u16string_view name) const {
-    for (const Value& v : keys[key].values)
-        if (v.name == name)
-            return &v;
-    return nullptr;
+    const Key& k = keys[key];
+    const auto found =
+        k.valueIndex.Find(NameHash(name), [&](std::size_t v) { return k.values[v].name == name; });
+    return found ? &k.values[*found] : nullptr;
 }
 
 void RegFile::SetValue(std::size_t key, std::u16string_view name, DWORD type, std::vector<BYTE> data) {
-    auto& values = keys[key].values;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i].name != name)
-            continue;
-        values[i].type = type;
-        values[i].data = std::move(data);
-        for (Line& l : lines)
-            if (l.key == int(key) && l.value == int(i))
-                l.dirty = true;
+    Key& k = keys[key];
+    const std::size_t hash = NameHash(name);
+    if (const auto found = k.valueIndex.Find(hash, [&](std::size_t v) { return k.values[v].name == name; })) {
+        k.values[*found].type = type;
+        k.values[*found].data = std::move(data);
+        lines[k.valueLine[*found]].dirty = true;
         return;
     }
-    values.push_back(Value{std::u16string(name), type, std::move(data)});
+    k.valueIndex.FindOrAdd(hash, k.values.size(), [](std::size_t) { return false; });
+    k.values.push_back(Value{std::u16string(name), type, std::move(data)});
+    k.valueLine.push_back(0); // set below
     Line line;
     line.key = int(key);
-    line.value = int(values.size() - 1);
+    line.value = int(k.values.size() - 1);
     line.dirty = true;
     std::optional<std::size_t> last;
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -244,11 +291,17 @@ void RegFile::SetValue(std::size_t key, std::u16string_view name, DWORD type, st
         AddKey(keys[key].path);
         last = lines.size() - 1;
     }
-    lines.insert(lines.begin() + std::ptrdiff_t(*last + 1), line);
+    const std::size_t at = *last + 1;
+    lines.insert(lines.begin() + std::ptrdiff_t(at), line);
+    for (Key& other : keys)
+        for (std::size_t& l : other.valueLine)
+            if (l >= at)
+                ++l;
+    keys[key].valueLine.back() = at;
 }
 
-std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>& physical, std::size_t at) {
-    std::string_view s = Trim(physical[at]);
+std::size_t RegFile::ParseValue(std::size_t key, std::size_t at) {
+    std::string_view s = Trim(Physical(at));
     std::u16string name;
     if (!s.empty() && s.front() == '@') {
         s.remove_prefix(1);
@@ -258,6 +311,8 @@ std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>&
             return 0;
         name = std::move(*quoted);
     }
+    const std::size_t hash = NameHash(name);
+    keys[key].valueIndex.Prefetch(hash);
     s = Trim(s);
     if (s.empty() || s.front() != '=')
         return 0;
@@ -295,19 +350,24 @@ std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>&
             return 0;
         s.remove_prefix(1);
         // Bytes "xx,xx," with "\" at the end of a line continuing on the next.
-        std::string list;
-        for (;;) {
-            std::string_view part = Trim(s);
-            if (part.empty() || part.back() != '\\') {
-                list += part;
-                break;
+        std::string joined;
+        std::string_view list = Trim(s);
+        if (!list.empty() && list.back() == '\\') {
+            for (;;) {
+                std::string_view part = Trim(s);
+                if (part.empty() || part.back() != '\\') {
+                    joined += part;
+                    break;
+                }
+                part.remove_suffix(1);
+                joined += part;
+                if (at + used >= physical.size())
+                    return 0;
+                s = Physical(at + used++);
             }
-            part.remove_suffix(1);
-            list += part;
-            if (at + used >= physical.size())
-                return 0;
-            s = physical[at + used++];
+            list = joined;
         }
+        data.reserve(list.size() / 3 + 1);
         std::string_view rest = list;
         while (!rest.empty()) {
             const std::size_t comma = rest.find(',');
@@ -333,43 +393,65 @@ std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>&
     }
 
     Line line;
-    line.raw.assign(physical.begin() + std::ptrdiff_t(at), physical.begin() + std::ptrdiff_t(at + used));
+    line.rawFirst = at;
+    line.rawCount = used;
     line.key = int(key);
-    auto& values = keys[key].values;
-    int index = -1;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (values[i].name == name)
-            index = int(i);
-    if (index < 0) {
-        values.push_back(Value{std::move(name), type, std::move(data)});
-        index = int(values.size() - 1);
+    Key& k = keys[key];
+    const auto found = k.valueIndex.FindOrAdd(hash, k.values.size(),
+                                              [&](std::size_t v) { return k.values[v].name == name; });
+    std::size_t index;
+    if (!found) {
+        index = k.values.size();
+        k.values.push_back(Value{std::move(name), type, std::move(data)});
+        k.valueLine.push_back(lines.size());
     } else {
-        values[std::size_t(index)].type = type;
-        values[std::size_t(index)].data = std::move(data);
+        index = *found;
+        k.values[index].type = type;
+        k.values[index].data = std::move(data);
         // The earlier line no longer says what the value is.
-        for (Line& l : lines)
-            if (l.key == int(key) && l.value == index) {
-                l.key = -1;
-                l.value = -1;
-                l.unread = true;
-            }
+        Line& earlier = lines[k.valueLine[index]];
+        earlier.key = -1;
+        earlier.value = -1;
+        earlier.unread = true;
+        k.valueLine[index] = lines.size();
     }
-    line.value = index;
-    lines.push_back(std::move(line));
+    line.value = int(index);
+    lines.push_back(line);
     return used;
 }
 
 void RegFile::Parse(std::string_view text) {
     keys.clear();
+    keyIndex.Clear();
     lines.clear();
-    const std::vector<std::string> physical = SplitLines(text, crlf, bom);
+    physical.clear();
+    crlf = false;
+    bom = text.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom)
+        text.remove_prefix(3);
+    source.assign(text);
+    // The first line decides the line ends; a stray '\r' elsewhere stays in its line.
+    for (std::size_t from = 0; from < source.size();) {
+        const std::size_t nl = source.find('\n', from);
+        std::size_t length = (nl == std::string::npos ? source.size() : nl) - from;
+        if (physical.empty())
+            crlf = nl != std::string::npos && length > 0 && source[from + length - 1] == '\r';
+        if (crlf && length > 0 && source[from + length - 1] == '\r')
+            --length;
+        physical.push_back(Span{from, length});
+        if (nl == std::string::npos)
+            break;
+        from = nl + 1;
+    }
+    lines.reserve(physical.size());
     const std::u16string prefix = rootName + u"\\";
     int current = -1;
     bool foreign = false;
     for (std::size_t at = 0; at < physical.size();) {
-        const std::string_view t = Trim(physical[at]);
+        const std::string_view t = Trim(Physical(at));
         Line raw;
-        raw.raw = {physical[at]};
+        raw.rawFirst = at;
+        raw.rawCount = 1;
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
             current = -1;
             foreign = true;
@@ -386,12 +468,12 @@ void RegFile::Parse(std::string_view text) {
                 foreign = false;
                 raw.key = current;
             }
-            lines.push_back(std::move(raw));
+            lines.push_back(raw);
             ++at;
             continue;
         }
         if (current >= 0 && !t.empty() && (t.front() == '"' || t.front() == '@')) {
-            if (std::size_t used = ParseValue(std::size_t(current), physical, at)) {
+            if (std::size_t used = ParseValue(std::size_t(current), at)) {
                 at += used;
                 continue;
             }
@@ -399,7 +481,7 @@ void RegFile::Parse(std::string_view text) {
         const bool harmless = t.empty() || t.front() == ';' || t.front() == '#' || foreign ||
                               (at == 0 && (t == "REGEDIT4" || t.starts_with("Windows Registry Editor")));
         raw.unread = !harmless;
-        lines.push_back(std::move(raw));
+        lines.push_back(raw);
         ++at;
     }
     if (lines.empty()) {
@@ -454,6 +536,7 @@ std::string RegFile::ValueText(const Value& value) const {
 std::string RegFile::Serialize() const {
     const char* eol = crlf ? "\r\n" : "\n";
     std::string out = bom ? "\xEF\xBB\xBF" : "";
+    out.reserve(source.size() + physical.size() * 2 + 16);
     auto emit = [&](std::string_view text) {
         // Generated text separates its physical lines with '\n'.
         for (;;) {
@@ -466,13 +549,16 @@ std::string RegFile::Serialize() const {
         }
     };
     for (const Line& l : lines) {
-        if (l.dirty && l.key >= 0 && l.value < 0)
+        if (l.dirty && l.key >= 0 && l.value < 0) {
             emit(HeaderText(keys[std::size_t(l.key)]));
-        else if (l.dirty && l.key >= 0)
+        } else if (l.dirty && l.key >= 0) {
             emit(ValueText(keys[std::size_t(l.key)].values[std::size_t(l.value)]));
-        else
-            for (const std::string& r : l.raw)
-                emit(r);
+        } else {
+            for (std::size_t i = l.rawFirst; i < l.rawFirst + l.rawCount; ++i) {
+                out += Physical(i);
+                out += eol;
+            }
+        }
     }
     return out;
 }
@@ -481,7 +567,7 @@ std::size_t RegFile::UnreadLineCount() const {
     std::size_t n = 0;
     for (const Line& l : lines)
         if (l.unread)
-            n += l.raw.size();
+            n += l.rawCount;
     return n;
 }
 
