@@ -112,6 +112,20 @@ int CPdbFile::Open(const std::u16string& newPath) {
         Close();
         return ViewError;
     }
+    return Adopt(newPath);
+}
+
+int CPdbFile::OpenMemory(std::span<const std::uint8_t> bytes) {
+    Close();
+    if (bytes.empty())
+        return FileError;
+    view = bytes.data();
+    borrowed = true;
+    fileSize = bytes.size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(bytes.size());
+    return Adopt(u"");
+}
+
+int CPdbFile::Adopt(const std::u16string& newPath) {
     if (fileSize < kHeaderSize) {
         Close();
         return FileError;
@@ -151,10 +165,11 @@ bool CPdbFile::Validate() const {
 }
 
 bool CPdbFile::Close() {
-    if (view) {
+    if (view && !borrowed)
         plat::UnmapViewOfFile(view);
-        view = nullptr;
-    }
+    view = nullptr;
+    borrowed = false;
+    recordCount = 0;
     if (mapping != plat::INVALID_HANDLE_VALUE && mapping) {
         plat::CloseHandle(mapping);
     }

@@ -55,6 +55,10 @@ public:
     CPdbFile& operator=(const CPdbFile&) = delete;
 
     int Open(const std::u16string& path);
+    // Reads a database held in memory, checked as Open checks a file, for
+    // the fuzzer and tests. The caller keeps the bytes until Close. No file
+    // is open, so IsOpen stays false; everything else reads as after Open.
+    int OpenMemory(std::span<const std::uint8_t> bytes);
     bool Close();
     // Closes and deletes the file; on failure shows the error, opens the
     // same path again and returns false.
@@ -87,12 +91,16 @@ public:
     std::u16string GetRecordTitle(std::uint32_t index) const;
 
 private:
+    // The checks and fields shared by Open and OpenMemory, once `view` and
+    // `fileSize` are set.
+    int Adopt(const std::u16string& newPath);
     bool Validate() const;
     std::uint32_t RecordOffset(std::uint32_t index) const;
 
     plat::HANDLE file = plat::INVALID_HANDLE_VALUE;
     plat::HANDLE mapping = plat::INVALID_HANDLE_VALUE;
     const std::uint8_t* view = nullptr;
+    bool borrowed = false; // view is the caller's memory, not a mapping
     std::uint32_t recordCount = 0;
     std::uint32_t fileSize = 0;
     std::unique_ptr<CAppInfo> appInfo;

@@ -121,6 +121,9 @@ TEST(PdbFileOpen, DamagedContainersAreRefusedSilently) {
         CPdbFile db;
         EXPECT_EQ(db.Open(Write(dir, "HL_bad.PDB", bytes)), CPdbFile::FileError);
         EXPECT_FALSE(db.IsOpen());
+        // Bytes in memory are checked the same way.
+        EXPECT_EQ(db.OpenMemory(bytes), CPdbFile::FileError);
+        EXPECT_EQ(db.GetAppInfo(), nullptr);
         EXPECT_TRUE(boxes.boxes.empty());
     }
     // The edges that are still sound: an empty last record ending the file,
@@ -135,6 +138,13 @@ TEST(PdbFileOpen, DamagedContainersAreRefusedSilently) {
     EXPECT_EQ(db.GetRecordTitle(5), u"");
     PutBe32(edge, 52, std::uint32_t(size - 40));
     EXPECT_EQ(db.Open(Write(dir, "HL_edge2.PDB", edge)), CPdbFile::OlderFormat);
+    EXPECT_EQ(db.OpenMemory(edge), CPdbFile::OlderFormat);
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(db.GetRecordCount(), 6u);
+    EXPECT_EQ(db.GetRecord(5, nullptr, &recordSize), edge.data() + size);
+    db.Close();
+    EXPECT_EQ(db.GetRecord(0), nullptr);
+    EXPECT_EQ(db.OpenMemory({}), CPdbFile::FileError);
 }
 
 TEST(PdbFileRecords, LookupGivesKindSizeAndRefusesOutOfRange) {
