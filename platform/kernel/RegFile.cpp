@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,7 +285,7 @@ void RegFile::SetValue(std::size_t key, std::u16string_view name, DWORD type, st
     line.value = int(k.values.size() - 1);
     line.dirty = true;
     std::optional<std::size_t> last;
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t i = lines.size(); i-- > 0 && !last;)
         if (lines[i].key == int(key))
             last = i;
     if (!last) {
@@ -292,11 +293,13 @@ void RegFile::SetValue(std::size_t key, std::u16string_view name, DWORD type, st
         last = lines.size() - 1;
     }
     const std::size_t at = *last + 1;
+    // Lines after the new one move down by one; at the end there are none.
+    if (at < lines.size())
+        for (Key& other : keys)
+            for (std::size_t& l : other.valueLine)
+                if (l >= at)
+                    ++l;
     lines.insert(lines.begin() + std::ptrdiff_t(at), line);
-    for (Key& other : keys)
-        for (std::size_t& l : other.valueLine)
-            if (l >= at)
-                ++l;
     keys[key].valueLine.back() = at;
 }
 
@@ -430,6 +433,11 @@ void RegFile::Parse(std::string_view text) {
     if (bom)
         text.remove_prefix(3);
     source.assign(text);
+    std::size_t lineEnds = 0;
+    for (const char *p = source.data(), *end = p + source.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)))) != nullptr; ++p)
+        ++lineEnds;
+    physical.reserve(lineEnds + 1);
     // The first line decides the line ends; a stray '\r' elsewhere stays in its line.
     for (std::size_t from = 0; from < source.size();) {
         const std::size_t nl = source.find('\n', from);
