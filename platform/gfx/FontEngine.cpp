@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 
 #include FT_LCD_FILTER_H
 #include FT_SYNTHESIS_H
@@ -10,12 +11,23 @@
 
 #include "platform/gfx/LogFont.h"
 #include "platform/gfx/Screen.h"
+#include "platform/kernel/File.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Unicode.h"
 
 namespace plat::gfx {
 
 namespace {
+
+// FreeType opens a face file with a blocking open; a FIFO put in a font's
+// place (the program's Fonts folder is the user's) would hang it.
+bool IsReadableFontFile(const std::string& path) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
 
 int Round(double v) {
     return int(std::lround(v));
@@ -214,7 +226,7 @@ std::shared_ptr<FontInstance> FontEngine::Instance(const FaceMatch& match, int l
             return live;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, match.file.c_str(), match.index, &face) != 0)
+    if (!IsReadableFontFile(match.file) || FT_New_Face(library, match.file.c_str(), match.index, &face) != 0)
         return nullptr;
     if (!FT_IS_SCALABLE(face)) {
         FT_Done_Face(face);
@@ -234,7 +246,7 @@ int FontEngine::AddFile(const std::string& path) {
     if (!Ready())
         return 0;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), -1, &face) != 0)
+    if (!IsReadableFontFile(path) || FT_New_Face(library, path.c_str(), -1, &face) != 0)
         return 0;
     const int faces = int(face->num_faces);
     FT_Done_Face(face);

@@ -300,4 +300,26 @@ BOOL DeleteFileW(std::u16string_view path) {
     return TRUE;
 }
 
+int OpenRegularFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int refused = 0;
+    if (::fstat(fd, &st) != 0)
+        refused = errno;
+    else if (S_ISDIR(st.st_mode))
+        refused = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        refused = ENODEV;
+    if (refused) {
+        ::close(fd);
+        errno = refused;
+        return -1;
+    }
+    // A regular file reads the same either way; readers get the usual mode.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace plat

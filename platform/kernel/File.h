@@ -10,6 +10,7 @@
 #include "platform/Types.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <string_view>
 
 namespace plat {
@@ -80,5 +81,12 @@ BOOL PrefetchView(const void* address, std::size_t bytes);
 BOOL CloseHandle(HANDLE object);
 
 BOOL DeleteFileW(std::u16string_view path);
+
+// Opens a file that the program did not make for reading, without waiting on
+// anything that is no regular file: the open does not block (a FIFO would
+// wait for a writer), and the descriptor must then be a regular file. Returns
+// the descriptor, or -1 with errno set (EISDIR for a folder, ENODEV for
+// FIFOs, sockets and devices).
+int OpenRegularFile(const std::filesystem::path& path);
 
 } // namespace plat

@@ -1,13 +1,14 @@
 #include "platform/kernel/RegFile.h"
 
+#include "platform/kernel/File.h"
 #include "platform/kernel/Unicode.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -581,7 +582,7 @@ std::size_t RegFile::UnreadLineCount() const {
 
 int ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& out) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return errno;
     struct stat st {};
@@ -589,10 +590,6 @@ int ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& out) 
         const int e = errno;
         ::close(fd);
         return e;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
     if (std::uint64_t(st.st_size) > maxBytes) {
         ::close(fd);
@@ -627,8 +624,6 @@ int ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& out) 
 
 namespace {
 
-constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
-
 int MakeFolders(const fs::path& folder) {
     if (folder.empty())
         return 0;
@@ -659,58 +654,104 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-// Temporary files of writers that were killed before their rename. Only
-// old ones go: a younger one may belong to a writer still at work.
-void RemoveStaleTemporaries(const fs::path& path) {
-    const std::string prefix = "." + path.filename().string() + ".";
-    const auto now = fs::file_time_type::clock::now();
-    std::error_code ec;
-    for (fs::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::error_code timeError;
-        const auto written = fs::last_write_time(it->path(), timeError);
-        if (!timeError && now - written > kStaleTemporaryAge && it->is_regular_file(timeError))
-            fs::remove(it->path(), timeError);
+bool IsTemporaryOf(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Where a save of `path` goes: through symbolic links, also a dangling one
+// (its target is made), so that a settings file linked from elsewhere stays
+// linked.
+std::optional<fs::path> FollowLinks(fs::path path, int& error) {
+    for (int hops = 0;; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec)))
+            return path;
+        if (hops == 40) {
+            error = ELOOP;
+            return std::nullopt;
+        }
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) {
+            error = ec.value();
+            return std::nullopt;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
 }
 
 } // namespace
 
-int ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
-    fs::path path = requested;
-    // A settings file linked from elsewhere stays linked: replace its target.
+void RemoveAbandonedTemporaries(const fs::path& requested) {
+    int error = 0;
+    const std::optional<fs::path> path = FollowLinks(requested, error);
+    if (!path)
+        return;
+    const std::string prefix = "." + path->filename().string() + ".";
+    const fs::path folder = path->parent_path().empty() ? fs::path(".") : path->parent_path();
     std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        const fs::path target = fs::weakly_canonical(path, ec);
-        if (!ec)
-            path = target;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path temp = it->path();
+        if (!IsTemporaryOf(temp.filename().string(), prefix))
+            continue;
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A writer holds its temporary locked until the rename: one that can
+        // be locked was left by a writer that is gone.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(temp.c_str());
+        ::close(fd);
     }
-    const fs::path folder = path.parent_path();
-    if (int e = MakeFolders(folder))
-        return e;
+}
 
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return errno;
+int ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
     int e = 0;
+    const std::optional<fs::path> followed = FollowLinks(requested, e);
+    if (!followed)
+        return e;
+    const fs::path path = *followed;
+    const fs::path folder = path.parent_path();
+    if (int made = MakeFolders(folder))
+        return made;
+
+    // Locked from its creation to its rename (see RemoveAbandonedTemporaries);
+    // one removed by a clean-up before the lock was taken is made again.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+        fd = ::mkstemp(temp.data());
+        if (fd < 0)
+            return errno;
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) {
+            e = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return e;
+        }
+        if (st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+            if (attempt == 8)
+                return EAGAIN;
+        }
+    }
     if (::fchmod(fd, 0600) != 0)
         e = errno;
     if (!e)
         e = WriteAll(fd, bytes);
     if (!e && ::fsync(fd) != 0)
         e = errno;
-    if (::close(fd) != 0 && !e)
-        e = errno;
     if (!e && ::rename(temp.c_str(), path.c_str()) != 0)
         e = errno;
-    if (e) {
+    if (e)
         ::unlink(temp.c_str());
+    if (::close(fd) != 0 && !e)
+        e = errno;
+    if (e)
         return e;
-    }
     // The rename is durable once the folder is; a folder that cannot be
     // synced (some file systems refuse) still holds a whole file.
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -718,7 +759,6 @@ int ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
         ::fsync(dir);
         ::close(dir);
     }
-    RemoveStaleTemporaries(path);
     return 0;
 }
 

@@ -133,14 +133,20 @@ private:
 std::optional<std::u16string> NormaliseKeyPath(std::u16string_view path);
 bool KeyPathsEqual(std::u16string_view a, std::u16string_view b);
 
-// Reads a whole file of at most maxBytes. Returns 0 and the bytes, or an
-// errno value (ENOENT for a missing file, EFBIG for one too large).
+// Reads a whole regular file of at most maxBytes, opened as OpenRegularFile
+// opens it. Returns 0 and the bytes, or an errno value (ENOENT for a missing
+// file, EFBIG for one too large, EISDIR or ENODEV for what is no file).
 int ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out);
 
 // Replaces path with bytes so that a crash leaves either the old or the new
 // file: a temporary file in the same folder, fsync, rename, fsync of the
 // folder. The file gets mode 0600; missing folders are made with mode 0700.
+// A symbolic link, even a dangling one, is followed: its target is written.
 // Returns 0 or an errno value; on failure the old file is untouched.
 int ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes the temporary files that writers of path killed before their
+// rename left behind; those of a writer still at work are kept.
+void RemoveAbandonedTemporaries(const std::filesystem::path& path);
 
 } // namespace plat

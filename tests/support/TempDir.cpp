@@ -1,8 +1,14 @@
 #include "tests/support/TempDir.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
 
 #include <unistd.h>
 
@@ -64,5 +70,39 @@ MessageBoxRecorder::MessageBoxRecorder(int a) : answer(a) {
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { plat::SetMessageBoxPresenter(std::move(previous)); }
+
+bool ReturnsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& call) {
+    std::filesystem::create_directories(fifo.parent_path());
+    if (::mkfifo(fifo.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool wrote = false;
+    std::thread writer([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; }))
+            return;
+        // A writer's open releases a reader waiting in its open; the file
+        // then ends at once.
+        while (!done) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                wrote = true;
+                return;
+            }
+            cv.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    });
+    call();
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    writer.join();
+    return !wrote;
+}
 
 } // namespace testing_support

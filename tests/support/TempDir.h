@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,5 +62,10 @@ public:
 private:
     plat::MessageBoxPresenter previous;
 };
+
+// Makes a FIFO at `fifo` and runs `call`, which must not wait on it. Should
+// it block in an open of the FIFO, a writer comes after some seconds so that
+// the test ends. True when the call returned without that writer.
+bool ReturnsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& call);
 
 } // namespace testing_support
