@@ -106,6 +106,8 @@ bool HasApp() {
 CViewerApp::CViewerApp() {
     if (!current)
         current = this;
+    WatchForChanges();
+    SetDamageHandler([mainWindow = GetMainWindow()] { PostMessageW(mainWindow, WM_DATABASE_GONE, 0, 0); });
     InstallFontFiles(FontFiles::Add);
     settings.Load(HKEY_CURRENT_USER, kSettingsKey);
     const bool clearType = settings.ValueOf(u"UseClearType").AsInteger() != 0;
@@ -240,6 +242,20 @@ void CViewerApp::ReloadDatabases() {
         home = nullptr;
         PostQuitMessage(0);
     }
+}
+
+void CViewerApp::OnDatabaseGone() {
+    // A notice from a database since closed, or one that came while the box
+    // below is open, has nothing left to say.
+    if (!IsOpen() || !IsDamaged() || reportingGone)
+        return;
+    reportingGone = true;
+    // The worker reads the mapping: it ends before anything else happens.
+    DestroySearchResults();
+    ShowMessage(res::IDS_CANNOT_OPEN, MB_ICONEXCLAMATION);
+    reportingGone = false;
+    if (IsOpen() && IsDamaged())
+        ReloadDatabases();
 }
 
 void CViewerApp::Quit() {

@@ -1,5 +1,7 @@
 #include "store/PdbFile.h"
 
+#include "platform/kernel/FileWatch.h"
+#include "platform/kernel/Folder.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/kernel/Unicode.h"
@@ -112,7 +114,19 @@ int CPdbFile::Open(const std::u16string& newPath) {
         Close();
         return ViewError;
     }
-    return Adopt(newPath);
+    viewDamaged = plat::GetViewDamageMark(view);
+    const int result = Adopt(newPath);
+    if (result <= NewerFormat && watchForChanges) {
+        // The name as found on disk: the open may have matched it without regard to case.
+        std::string host = plat::Utf16ToUtf8(newPath);
+        if (auto resolved = plat::ResolvePathIgnoringCase(host))
+            host = *resolved;
+        watch = plat::WatchFileChanges(host, [this] {
+            changed = true;
+            NoteDamage();
+        });
+    }
+    return result;
 }
 
 int CPdbFile::OpenMemory(std::span<const std::uint8_t> bytes) {
@@ -165,6 +179,9 @@ bool CPdbFile::Validate() const {
 }
 
 bool CPdbFile::Close() {
+    // The watch's handler is done before anything it could see goes.
+    plat::StopWatchingFile(watch);
+    watch = 0;
     if (view && !borrowed)
         plat::UnmapViewOfFile(view);
     view = nullptr;
@@ -180,7 +197,34 @@ bool CPdbFile::Close() {
     }
     appInfo.reset();
     path.clear();
+    viewDamaged = nullptr;
+    changed = false;
+    damageTold = false;
     return true;
+}
+
+bool CPdbFile::IsDamaged() const {
+    return changed.load(std::memory_order_relaxed) ||
+           (viewDamaged && viewDamaged->load(std::memory_order_relaxed));
+}
+
+bool CPdbFile::VerifyUnchanged() const {
+    if (IsDamaged())
+        return false;
+    if (file == plat::INVALID_HANDLE_VALUE)
+        return true;
+    plat::BY_HANDLE_FILE_INFORMATION info;
+    if (plat::GetFileInformationByHandle(file, &info) &&
+        (info.nFileSizeHigh ? 0xFFFFFFFFu : info.nFileSizeLow) == fileSize)
+        return true;
+    NoteDamage();
+    return false;
+}
+
+void CPdbFile::NoteDamage() const {
+    changed = true;
+    if (!damageTold.exchange(true) && damageHandler)
+        damageHandler();
 }
 
 bool CPdbFile::Delete() {
@@ -200,12 +244,23 @@ std::uint32_t CPdbFile::RecordOffset(std::uint32_t index) const {
 const std::uint8_t* CPdbFile::GetRecord(std::uint32_t index, std::uint8_t* kind, std::uint32_t* size) const {
     if (!view || index >= recordCount)
         return nullptr;
+    if (IsDamaged()) {
+        NoteDamage();
+        return nullptr;
+    }
     const std::uint8_t* entry = view + kHeaderSize + std::size_t(kRecordEntrySize) * index;
     const std::uint32_t offset = store::ReadU32BE(entry);
+    const std::uint32_t end = index + 1 < recordCount ? RecordOffset(index + 1) : fileSize;
+    // Open checked the record list; it moves only when the file is written
+    // under the mapping.
+    if (offset > end || end > fileSize) {
+        NoteDamage();
+        return nullptr;
+    }
     if (kind)
         *kind = entry[4];
     if (size)
-        *size = (index + 1 < recordCount ? RecordOffset(index + 1) : fileSize) - offset;
+        *size = end - offset;
     return view + offset;
 }
 

@@ -5,6 +5,12 @@
 // fails (FileError, no box); every later read is bounded by the mapping or
 // by the record it belongs to, and chain walks by the record count.
 //
+// Another program may still change the file while it is mapped. A file cut
+// short reads as zeros past its new end (the kernel's view guard), and a file
+// written, moved or deleted is noticed when the object watches for changes.
+// Either way the database is damaged from then on: GetRecord finds no record,
+// and the damage handler is told once, on whichever thread noticed.
+//
 // GetRecord and the record readers only read immutable state and may run on
 // the search worker while the user-interface thread reads too. Open, Close
 // and Delete must not overlap any other call. The fixed-buffer text
@@ -15,7 +21,9 @@
 #include "store/AppInfo.h"
 #include "store/Utf8Text.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -76,6 +84,19 @@ public:
     std::u16string GetRecordString(std::uint32_t index, std::uint32_t offset) const;
 
     bool IsOpen() const { return file != plat::INVALID_HANDLE_VALUE; }
+
+    // Whether the file changed under the open database (see above).
+    bool IsDamaged() const;
+    // Whether the file is still as it was opened, as far as its size tells:
+    // a file cut within its last page reads as zeros past its end without a
+    // fault. Marks the database damaged when not. For readers that end
+    // before a change notice could reach them (the tool).
+    bool VerifyUnchanged() const;
+    // Watch each file opened from now on for changes by other programs.
+    void WatchForChanges() { watchForChanges = true; }
+    // Told once per open database, on any thread; it must not wait for
+    // another thread. Set before the first Open.
+    void SetDamageHandler(std::function<void()> handler) { damageHandler = std::move(handler); }
     const std::u16string& GetPath() const { return path; }
     std::uint32_t GetRecordCount() const { return recordCount; }
     const CAppInfo* GetAppInfo() const { return appInfo.get(); }
@@ -96,6 +117,8 @@ private:
     int Adopt(const std::u16string& newPath);
     bool Validate() const;
     std::uint32_t RecordOffset(std::uint32_t index) const;
+    // Marks the database damaged and tells the handler, once.
+    void NoteDamage() const;
 
     plat::HANDLE file = plat::INVALID_HANDLE_VALUE;
     plat::HANDLE mapping = plat::INVALID_HANDLE_VALUE;
@@ -106,6 +129,13 @@ private:
     std::unique_ptr<CAppInfo> appInfo;
     std::u16string path;
     mutable store::FixedTextBuffer nameBuffer{};
+
+    const std::atomic<bool>* viewDamaged = nullptr; // the view's mark
+    mutable std::atomic<bool> changed{false};       // noticed by the watch or a record list that moved
+    mutable std::atomic<bool> damageTold{false};
+    bool watchForChanges = false;
+    std::uint64_t watch = 0;
+    std::function<void()> damageHandler;
 };
 
 // Shows the calling thread's last error in a box (caption "Error", no owner)

@@ -95,7 +95,9 @@ bool Load(const std::string& file, std::uint32_t record, Loaded& out, json& fail
     std::uint32_t size = 0;
     const std::uint8_t* bytes = out.db.GetRecord(record, &out.kind, &size);
     if (!bytes) {
-        failure = {{"error", "No record " + std::to_string(record)}};
+        int code = 0;
+        failure = out.db.IsDamaged() ? ChangedWhileReadJson(file, code)
+                                     : json{{"error", "No record " + std::to_string(record)}};
         return false;
     }
     ContentModel::Sources sources;
@@ -263,7 +265,7 @@ json ContentTextJson(const std::string& file, std::uint32_t record, int& exitCod
     loaded.model.reset();
     ReleaseCaches();
     exitCode = kExitOk;
-    return doc;
+    return loaded.db.VerifyUnchanged() ? doc : ChangedWhileReadJson(file, exitCode);
 }
 
 void AddContentCommands(CLI::App& app, int& exitCode) {
@@ -310,9 +312,12 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
             exitCode = kExitFailed;
             return;
         }
-        std::cout << Render(*loaded.model, render->width, render->out, exitCode).dump() << '\n';
+        json doc = Render(*loaded.model, render->width, render->out, exitCode);
         loaded.model.reset();
         ReleaseCaches();
+        if (!loaded.db.VerifyUnchanged())
+            doc = ChangedWhileReadJson(render->file, exitCode);
+        std::cout << doc.dump() << '\n';
     });
 }
 

@@ -217,8 +217,13 @@ void AddSearchCommands(CLI::App& app, int& exitCode) {
             std::cout << json{{"error", "the search could not be started"}}.dump() << "\n";
             return;
         }
+        const std::string output = options->json ? SearchJson(db, run) : SearchText(db, run);
+        if (!db.VerifyUnchanged()) {
+            std::cout << ChangedWhileReadJson(options->file, exitCode).dump() << "\n";
+            return;
+        }
         exitCode = kExitOk;
-        std::cout << (options->json ? SearchJson(db, run) : SearchText(db, run)) << std::flush;
+        std::cout << output << std::flush;
     });
 }
 

@@ -134,6 +134,13 @@ void Print(const json& doc, bool asJson) {
 
 } // namespace
 
+json ChangedWhileReadJson(const std::string& file, int& exitCode) {
+    static constexpr const char* kChanged = "the file changed while it was read";
+    std::cerr << "quillora-tool: " << file << ": " << kChanged << "\n";
+    exitCode = kExitFailed;
+    return {{"error", kChanged}, {"file", file}};
+}
+
 const char* OpenResultName(int result) {
     static constexpr const char* kNames[] = {"Ok",        "OlderFormat",  "NewerFormat", "BadPath",
                                              "FileError", "MappingError", "ViewError"};
@@ -152,7 +159,7 @@ json InfoJson(const std::u16string& path, int& exitCode) {
     const std::uint16_t type = app.GetDbType();
     const std::u16string typeLabel =
         type <= 3 ? std::u16string(res::LoadString(res::IDS_DBTYPE_FREEWARE + type)) : std::u16string();
-    return {
+    json doc = {
         {"open", result},
         {"result", OpenResultName(result)},
         {"name", Narrow(db.GetName())},
@@ -170,6 +177,7 @@ json InfoJson(const std::u16string& path, int& exitCode) {
         {"coverImage", app.GetCoverImage()},
         {"fontTable", app.GetFontTable()},
     };
+    return db.VerifyUnchanged() ? doc : ChangedWhileReadJson(Narrow(path), exitCode);
 }
 
 json TreeJson(const std::u16string& path, int& exitCode) {
@@ -181,7 +189,7 @@ json TreeJson(const std::u16string& path, int& exitCode) {
     out = {{"children", walker.Chain(0, 0)}};
     if (walker.truncated)
         out["truncated"] = true;
-    return out;
+    return db.VerifyUnchanged() ? out : ChangedWhileReadJson(Narrow(path), exitCode);
 }
 
 json IndexJson(const std::u16string& path, int& exitCode) {
@@ -194,6 +202,8 @@ json IndexJson(const std::u16string& path, int& exitCode) {
     json titles = json::array();
     for (std::uint32_t index : list)
         titles.push_back(Narrow(db.GetRecordTitle(index)));
+    if (!db.VerifyUnchanged())
+        return ChangedWhileReadJson(Narrow(path), exitCode);
     return {{"records", list}, {"titles", titles}};
 }
 

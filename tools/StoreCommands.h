@@ -15,6 +15,12 @@ inline constexpr int kExitUsage = 2;
 // The name of an Open result ("Ok" ... "ViewError").
 const char* OpenResultName(int result);
 
+// For a database whose file another program changed while it was read (cut
+// short, written, moved or deleted; CPdbFile::VerifyUnchanged): what was read
+// is not printed, the document is {"error":...,"file":...}, the message goes
+// to the error stream too, and exitCode becomes kExitFailed.
+nlohmann::json ChangedWhileReadJson(const std::string& file, int& exitCode);
+
 // Each sets exitCode to kExitOk, or kExitFailed when the file does not open
 // (the document is then {"open":n,"result":"..."}).
 nlohmann::json InfoJson(const std::u16string& path, int& exitCode);

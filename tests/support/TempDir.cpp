@@ -1,5 +1,6 @@
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 #include <unistd.h>
@@ -103,6 +105,19 @@ bool ReturnsWithoutAWriter(const std::filesystem::path& fifo, const std::functio
     cv.notify_all();
     writer.join();
     return !wrote;
+}
+
+bool TruncateInAChild(const std::filesystem::path& file, std::uintmax_t size) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        ::_exit(::truncate(file.c_str(), off_t(size)) == 0 ? 0 : 1);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace testing_support

@@ -68,4 +68,8 @@ private:
 // the test ends. True when the call returned without that writer.
 bool ReturnsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& call);
 
+// Cuts the file to `size` bytes from a child process, as another program
+// would, and waits for it. False when that failed.
+bool TruncateInAChild(const std::filesystem::path& file, std::uintmax_t size);
+
 } // namespace testing_support
