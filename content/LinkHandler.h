@@ -19,11 +19,13 @@ public:
     virtual ~LinkHandler() = default;
 
     // Places the call; a failure shows the telephony error box with its code.
+    // An address too long for the buffer or refused by the desktop's checks
+    // (plat::CheckAddress) says so instead, for all three actions.
     virtual void Dial(const PhoneInfo& info);
     // Opens "http://" + text (the prefix is added also when the text has a
-    // scheme); failures are not reported.
+    // scheme); other failures are not reported.
     virtual void OpenWebAddress(std::u16string_view text);
-    // Opens "mailto:" + text; failures are not reported.
+    // Opens "mailto:" + text; other failures are not reported.
     virtual void SendEmail(std::u16string_view text);
 
     virtual void ShowFootnote(std::uint32_t record) = 0;

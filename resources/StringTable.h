@@ -67,6 +67,7 @@ inline constexpr plat::UINT IDS_LEGAL = 32840;
 inline constexpr plat::UINT IDS_EXIT_ENABLED = 32841;
 inline constexpr plat::UINT IDS_EXIT_DISABLED = 32842;
 inline constexpr plat::UINT IDS_LINK_TOO_LONG = 32850; // ours: an address too long to hand on
+inline constexpr plat::UINT IDS_LINK_REFUSED = 32851;  // ours: an address the checks refuse
 
 // The text of string id, or an empty view when the table has none.
 std::u16string_view LoadString(plat::UINT id);

@@ -88,6 +88,7 @@ TEST(LinkTest, WebAndEmailAddressesAreConfirmedThenPrefixed) {
          u"Would you like to send an email to:\n'a@b.example?attach=/home/u/.ssh/id_rsa'",
          {"mailto:a@b.example"}},
         {false, u"-oProxyCommand=x", u"Would you like to send an email to:\n'-oProxyCommand=x'", {}},
+        {true, u"moc.\u202Eexample", u"Go OnLine to:\nmoc.\u202Eexample", {}},
     };
     for (const Case& c : cases) {
         RecordingHandler handler;
@@ -97,10 +98,15 @@ TEST(LinkTest, WebAndEmailAddressesAreConfirmedThenPrefixed) {
             Glyph::URLLink(&handler, c.text).Activate();
         else
             Glyph::EmailLink(&handler, c.text).Activate();
-        ASSERT_EQ(boxes.boxes.size(), 1u);
+        ASSERT_EQ(boxes.boxes.size(), c.launched.empty() ? 2u : 1u);
         EXPECT_EQ(boxes.boxes[0].text, c.question);
         EXPECT_EQ(boxes.boxes[0].flags, kQuestion);
         EXPECT_EQ(launcher.launches, c.launched) << plat::Utf16ToUtf8(c.text);
+        // A refused address says so.
+        if (c.launched.empty()) {
+            EXPECT_EQ(boxes.boxes[1].text, u"This address cannot be opened.");
+            EXPECT_EQ(boxes.boxes[1].flags, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        }
     }
 }
 
@@ -127,6 +133,14 @@ TEST(LinkTest, AddressTooLongForTheBufferIsNotOpened) {
     ASSERT_EQ(boxes.boxes.size(), 3u);
     EXPECT_EQ(boxes.boxes[2].text, u"This address is too long to open.");
     EXPECT_EQ(boxes.boxes[2].flags, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+
+    // A telephone number is held to the same buffer ("tel:" + number).
+    Glyph::PhoneLink(&handler, std::u16string(259 - 4, u'5'), u"Fits").Activate();
+    EXPECT_EQ(launcher.launches.size(), 2u);
+    Glyph::PhoneLink(&handler, std::u16string(259 - 3, u'5'), u"Too long").Activate();
+    EXPECT_EQ(launcher.launches.size(), 2u);
+    ASSERT_EQ(boxes.boxes.size(), 6u);
+    EXPECT_EQ(boxes.boxes[5].text, u"This address is too long to open.");
 }
 
 TEST(LinkTest, RecordLinksNavigateWithoutAskingAndEventLinksDoNothing) {
