@@ -210,6 +210,9 @@ bool ConvertInput(QueueEntry& e) {
             return false;
         m.hwnd = target;
         UINT vk = ev.vk;
+        e.carriesKeys = true;
+        e.shiftDown = s.inputShiftDown;
+        e.controlDown = s.inputControlDown;
         if (ev.kind == InputEvent::Kind::Char) {
             m.message = WM_CHAR;
             m.wParam = ev.ch;
@@ -224,9 +227,11 @@ bool ConvertInput(QueueEntry& e) {
         }
         const bool down = ev.kind == InputEvent::Kind::KeyDown;
         if (vk == VK_SHIFT)
-            s.shiftDown = down;
+            s.inputShiftDown = down;
         if (vk == VK_CONTROL)
-            s.controlDown = down;
+            s.inputControlDown = down;
+        e.shiftDown = s.inputShiftDown;
+        e.controlDown = s.inputControlDown;
         m.message = down ? WM_KEYDOWN : WM_KEYUP;
         m.wParam = vk;
         m.lParam = down ? 1 : LPARAM(0xC0000001);
@@ -331,8 +336,13 @@ bool Take(MSG* out, Hwnd filter, UINT min, UINT max, bool remove) {
             if (!Matches(it->msg, filter, min, max))
                 continue;
             *out = it->msg;
-            if (remove)
+            if (remove) {
+                if (it->carriesKeys) {
+                    s.shiftDown = it->shiftDown;
+                    s.controlDown = it->controlDown;
+                }
                 s.queue.erase(it);
+            }
             return true;
         }
         if (s.quitPosted && ((!min && !max) || (WM_QUIT >= min && WM_QUIT <= max))) {

@@ -69,6 +69,13 @@ struct QueueEntry {
     std::uint64_t token = 0; // finds a converting entry again
     MSG msg;
     InputEvent event;
+    // Key messages carry the modifiers as their key made them; taking one
+    // makes that the state GetKeyState reports.
+    bool carriesKeys = false;
+    bool shiftDown = false; // as of the key message last taken from the queue
+    bool controlDown = false;
+    bool inputShiftDown = false; // as of the last key turned into a message
+    bool inputControlDown = false;
 };
 
 class WindowSystem {
@@ -134,8 +141,10 @@ public:
     std::uint64_t nextToken = 1;
     bool quitPosted = false;
     int quitCode = 0;
-    bool shiftDown = false;
+    bool shiftDown = false; // as of the key message last taken from the queue
     bool controlDown = false;
+    bool inputShiftDown = false; // as of the last key turned into a message
+    bool inputControlDown = false;
     Hwnd stylusTarget; // window that got the stylus down (implicit capture)
     bool stylusInScrollBar = false;
 

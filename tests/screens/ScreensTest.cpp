@@ -128,11 +128,12 @@ TEST_F(ScreensTest, HomeTitleIsTheImageOrTheTwoAppInfoLines) {
 TEST_F(ScreensTest, CtrlQOnHomeEndsTheProgram) {
     Install(Subjects(2), "HL_Alpha.PDB");
     Start();
+    // All three at once, as a script or a busy user-interface thread has them.
     display->Then([] {
         backends::KeyDown(VK_CONTROL);
         backends::Key('Q');
+        backends::KeyUp(VK_CONTROL);
     });
-    display->Then([] { backends::KeyUp(VK_CONTROL); });
     EXPECT_EQ(loop->Run(), 0);
     EXPECT_EQ(App().home, nullptr);
 }
