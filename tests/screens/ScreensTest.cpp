@@ -95,6 +95,32 @@ TEST_F(ScreensTest, HomePagesElevenSubjectsAndTheBackKeyTurnsBack) {
     EXPECT_NE(App().home, nullptr);
 }
 
+// One Back press is one Back, on the screen that had the key when it was
+// pressed: the record list or the Index closes, and Home, active when the key
+// comes up, does not page back as well.
+TEST_F(ScreensTest, OneBackPressClosesOneScreen) {
+    Install(Subjects(11), "HL_Eleven.PDB");
+    Start();
+    CHomeDlg& home = *App().home;
+    for (const bool index : {false, true}) {
+        SCOPED_TRACE(index ? "Index" : "record list");
+        home.subjectList.ShowPage(1);
+        if (index)
+            Command(App().home, cmd::Index);
+        else
+            App().ShowCategory(home.subjects[9]);
+        Pump();
+        ASSERT_TRUE(index ? App().index != nullptr : App().recordList != nullptr);
+        display->Then([] { backends::KeyDown(VK_ESCAPE); });
+        display->Then([] { backends::KeyUp(VK_ESCAPE); });
+        display->Then([] { PostQuitMessage(0); });
+        loop->Run();
+        EXPECT_EQ(index ? App().index : static_cast<CBaseDlg*>(App().recordList), nullptr);
+        EXPECT_EQ(GetActiveWindow(), home.m_hWnd);
+        EXPECT_EQ(home.subjectList.GetPage(), 1);
+    }
+}
+
 TEST_F(ScreensTest, HomeTitleIsTheImageOrTheTwoAppInfoLines) {
     auto withImage = Subjects(2, "HL_Image");
     withImage.records.push_back({12, programtest::SmallJpeg()});
