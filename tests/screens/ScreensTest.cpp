@@ -337,6 +337,38 @@ TEST_F(ScreensTest, CoverGoesOnTapEnterAndArrowsButNotOnLetters) {
     }
 }
 
+// A storage card comes or goes while the cover is shown: Home reloads and
+// shows the cover again; one cover is left, in front, and it goes as usual.
+TEST_F(ScreensTest, ACardNoticeUnderTheCoverLeavesOneCoverInFront) {
+    auto db = Subjects(2, "HL_Cover");
+    db.records.push_back({12, programtest::SmallJpeg()});
+    authoring::AppInfo info;
+    info.coverImage = std::uint16_t(db.records.size() - 1);
+    db.appInfo = info.Build();
+    Install(db, "HL_Cover.PDB");
+    Start();
+    for (const LONG event : {SHCNE_MEDIAINSERTED, SHCNE_MEDIAREMOVED}) {
+        SCOPED_TRACE(event);
+        ASSERT_NE(FindCover(), nullptr);
+        Drive([event] { SHChangeNotifyPost(event, u"card"); });
+        int covers = 0;
+        for (Hwnd h = FindWindowW(u"#32770", nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+            covers += dynamic_cast<CCoverDlg*>(CWindowImpl::FromHandle(h)) != nullptr;
+        EXPECT_EQ(covers, 1);
+        CCoverDlg* cover = FindCover();
+        ASSERT_NE(cover, nullptr);
+        EXPECT_EQ(GetActiveWindow(), cover->m_hWnd);
+        SetActiveWindow(App().home->m_hWnd);
+        Pump();
+        EXPECT_EQ(GetActiveWindow(), cover->m_hWnd) << "keeps itself in front";
+    }
+    const Hwnd last = FindCover()->m_hWnd;
+    Drive([] { backends::Key(VK_RETURN); });
+    EXPECT_FALSE(IsWindow(last));
+    EXPECT_EQ(FindCover(), nullptr);
+    EXPECT_EQ(GetActiveWindow(), App().home->m_hWnd);
+}
+
 TEST_F(ScreensTest, CoverTakesTheActivationBack) {
     auto db = Subjects(2, "HL_Cover");
     db.records.push_back({12, programtest::SmallJpeg()});
