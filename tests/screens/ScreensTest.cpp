@@ -121,6 +121,34 @@ TEST_F(ScreensTest, OneBackPressClosesOneScreen) {
     }
 }
 
+// "More..." leads to the next page however it is chosen: a tap on it turns
+// the page as Enter does, and chooses nothing.
+TEST_F(ScreensTest, TappingMoreTurnsThePage) {
+    Install(Subjects(11), "HL_Eleven.PDB");
+    InstallDetailRecorder();
+    Start();
+    CHomeDlg& home = *App().home;
+    ASSERT_EQ(home.subjectList.GetPage(), 0);
+    RECT more{LVIR_BOUNDS, 0, 0, 0};
+    ASSERT_TRUE(SendMessageW(home.subjectList.m_hWnd, LVM_GETITEMRECT, 8, LPARAM(&more)));
+    POINT centre{(more.left + more.right) / 2, (more.top + more.bottom) / 2};
+    ClientToScreen(home.subjectList.m_hWnd, &centre);
+    Drive([centre] { backends::Tap(centre.x, centre.y); });
+    EXPECT_EQ(home.subjectList.GetPage(), 1);
+    EXPECT_EQ(home.subjectList.GetSelection(), 8);
+    EXPECT_EQ(App().recordList, nullptr);
+    EXPECT_TRUE(detailsOpened.empty());
+
+    // A tap on a subject still chooses it.
+    RECT first{LVIR_BOUNDS, 0, 0, 0};
+    ASSERT_TRUE(SendMessageW(home.subjectList.m_hWnd, LVM_GETITEMRECT, 1, LPARAM(&first)));
+    POINT at{(first.left + first.right) / 2, (first.top + first.bottom) / 2};
+    ClientToScreen(home.subjectList.m_hWnd, &at);
+    Drive([at] { backends::Tap(at.x, at.y); });
+    ASSERT_NE(App().recordList, nullptr);
+    EXPECT_EQ(App().recordList->path[0], home.subjects[9]);
+}
+
 TEST_F(ScreensTest, HomeTitleIsTheImageOrTheTwoAppInfoLines) {
     auto withImage = Subjects(2, "HL_Image");
     withImage.records.push_back({12, programtest::SmallJpeg()});
