@@ -4,13 +4,16 @@
 //
 // Commands: tap X Y | drag X1 Y1 X2 Y2 | tapid ID|ok|close | choose TEXT |
 // key NAME | type TEXT | answer ok|cancel|yes|no|retry|abort|ignore |
-// wait | shot PNG | dump. Blank lines and lines starting with '#' are
-// skipped. Each command runs when the program has nothing left to do, so a
-// command sees the screen as the previous one left it, inside modal loops
-// too. `answer` answers the open message box, or else the next one to open
-// (once it has been drawn).
+// wait | sleep MS | shot PNG | dump. Key names: a letter or digit, Enter,
+// Escape, Back, Left, Right, Up, Down, Tab, Space, *, #, Backspace, Home, End,
+// PageUp, PageDown, or vk:N for the virtual key N; Ctrl+ in front holds
+// Control. `sleep` lets MS milliseconds pass while the program handles what
+// is posted. Blank lines and lines starting with '#' are skipped. Each command runs when the program has
+// nothing left to do, so a command sees the screen as the previous one left it, inside modal loops too.
+// `answer` answers the open message box, or else the next one to open (once it has been drawn).
 //
-// Output, one JSON document a line: each `dump`, each message box as
+// Output, one JSON document a line: each `dump` (the window system, and
+// "background": whether the program stepped aside for the desktop), each message box as
 // {"messageBox":{"caption","text","flags","answer"}} when it closes, each
 // launch of another program as {"launch":[argv...]} (never run). A failing
 // command stops the script with "line N: ..." on the error stream.
