@@ -147,11 +147,13 @@ CViewerApp::~CViewerApp() {
 bool CViewerApp::OpenDatabase(const std::optional<std::u16string>& path) {
     Discover(catalogue);
     if (!catalogue.empty()) {
-        bool opened = path && Open(*path) == Ok;
+        // Discovery has told of the files that fail; these opens do not again.
+        constexpr auto once = ErrorBoxes::OncePerFile;
+        bool opened = path && Open(*path, once) == Ok;
         if (!opened)
-            opened = Open(settings.ValueOf(u"LastDB").AsText()) == Ok;
+            opened = Open(settings.ValueOf(u"LastDB").AsText(), once) == Ok;
         for (std::size_t i = 0; !opened && i < catalogue.size(); ++i)
-            opened = Open(catalogue[i].path) == Ok;
+            opened = Open(catalogue[i].path, once) == Ok;
     }
     if (!home)
         CreateHome();

@@ -8,6 +8,8 @@
 #include "store/BigEndian.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -76,26 +78,60 @@ bool OffsetsAscend(const std::uint8_t* list, std::uint32_t count) {
 
 } // namespace
 
+namespace {
+
+// Files whose open failed with an error already shown, with that error.
+std::mutex toldLock;
+std::map<std::u16string, plat::DWORD>& Told() {
+    static auto* told = new std::map<std::u16string, plat::DWORD>;
+    return *told;
+}
+
+} // namespace
+
+bool CPdbFile::AlreadyTold(const std::u16string& file, plat::DWORD error) {
+    std::lock_guard guard(toldLock);
+    auto [it, added] = Told().try_emplace(file, error);
+    if (added || it->second != error) {
+        it->second = error;
+        return false;
+    }
+    return true;
+}
+
+void CPdbFile::ForgetTold(const std::u16string& file) {
+    std::lock_guard guard(toldLock);
+    Told().erase(file);
+}
+
 CPdbFile::~CPdbFile() {
     Close();
 }
 
-int CPdbFile::Open(const std::u16string& newPath) {
+int CPdbFile::Open(const std::u16string& newPath, ErrorBoxes boxes) {
     Close();
+    openError = 0;
     if (newPath.size() < kMinimumPathLength || newPath[0] == u'\0')
         return BadPath;
+    // The box of a failure names the file and is shown once per file and
+    // error when asked, until the file opens again.
+    const auto fail = [&](int result) {
+        openError = plat::GetLastError();
+        if (boxes == ErrorBoxes::Always || !AlreadyTold(newPath, openError))
+            ShowLastError(newPath);
+        plat::SetLastError(openError);
+        return result;
+    };
 
     file = plat::CreateFileForMappingW(newPath, plat::GENERIC_READ, plat::FILE_SHARE_READ, nullptr,
                                        plat::OPEN_EXISTING, plat::FILE_FLAG_RANDOM_ACCESS, plat::HANDLE());
-    if (file == plat::INVALID_HANDLE_VALUE) {
-        ShowLastError();
-        return FileError;
-    }
+    if (file == plat::INVALID_HANDLE_VALUE)
+        return fail(FileError);
     plat::BY_HANDLE_FILE_INFORMATION info;
     if (!plat::GetFileInformationByHandle(file, &info)) {
-        ShowLastError();
+        const int result = fail(FileError);
         Close();
-        return FileError;
+        return result;
     }
     // Record offsets are 32-bit, so nothing past 4 GiB can be addressed.
     fileSize = info.nFileSizeHigh ? 0xFFFFFFFFu : info.nFileSizeLow;
@@ -103,19 +139,21 @@ int CPdbFile::Open(const std::u16string& newPath) {
     mapping = plat::CreateFileMappingW(file, nullptr, plat::PAGE_READONLY, info.nFileSizeHigh,
                                        info.nFileSizeLow, nullptr);
     if (!mapping) {
-        ShowLastError();
+        const int result = fail(MappingError);
         mapping = plat::INVALID_HANDLE_VALUE;
         Close();
-        return MappingError;
+        return result;
     }
     view = static_cast<const std::uint8_t*>(plat::MapViewOfFile(mapping, plat::FILE_MAP_READ, 0, 0, 0));
     if (!view) {
-        ShowLastError();
+        const int result = fail(ViewError);
         Close();
-        return ViewError;
+        return result;
     }
     viewDamaged = plat::GetViewDamageMark(view);
     const int result = Adopt(newPath);
+    if (result <= NewerFormat)
+        ForgetTold(newPath);
     if (result <= NewerFormat && watchForChanges) {
         // The name as found on disk: the open may have matched it without regard to case.
         std::string host = plat::Utf16ToUtf8(newPath);
@@ -232,7 +270,7 @@ bool CPdbFile::Delete() {
     Close();
     if (plat::DeleteFileW(target))
         return true;
-    ShowLastError();
+    ShowLastError(target);
     Open(target);
     return false;
 }
@@ -292,12 +330,13 @@ const char16_t* CPdbFile::GetName() const {
     return store::Utf8ToFixedBuffer(store::CStringAt(store::ByteSpan(view, kNameField), 0), nameBuffer);
 }
 
-bool ShowLastError() {
+bool ShowLastError(std::u16string_view file) {
     const plat::DWORD err = plat::GetLastError();
     if (err == plat::ERROR_FILE_NOT_FOUND)
         return true;
     const auto text = plat::SystemErrorText(err);
-    const std::u16string message =
+    std::u16string message = file.empty() ? std::u16string() : std::u16string(file) + u"\n\n";
+    message +=
         text ? *text : plat::FormatText(u"Unlisted error message.  Error Code: (0x%04x)", unsigned(err));
     plat::MessageBoxW(plat::Hwnd(), message, u"Error", plat::MB_ICONINFORMATION);
     return text.has_value();

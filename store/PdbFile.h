@@ -27,6 +27,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The record kinds: the attribute byte of the record list, compared whole.
@@ -62,7 +63,14 @@ public:
     CPdbFile(const CPdbFile&) = delete;
     CPdbFile& operator=(const CPdbFile&) = delete;
 
-    int Open(const std::u16string& path);
+    // How a system failure of Open is shown: a box naming the file and the
+    // error, every time, or once for each file and error until the file
+    // opens again (discovery and the program's own opens, which repeat).
+    enum class ErrorBoxes { Always, OncePerFile };
+    int Open(const std::u16string& path, ErrorBoxes boxes = ErrorBoxes::Always);
+    // The system error of the last Open that failed on one; 0 when it failed
+    // for another reason (a path too short, a file that is no database).
+    plat::DWORD GetOpenError() const { return openError; }
     // Reads a database held in memory, checked as Open checks a file, for
     // the fuzzer and tests. The caller keeps the bytes until Close. No file
     // is open, so IsOpen stays false; everything else reads as after Open.
@@ -119,6 +127,8 @@ private:
     std::uint32_t RecordOffset(std::uint32_t index) const;
     // Marks the database damaged and tells the handler, once.
     void NoteDamage() const;
+    static bool AlreadyTold(const std::u16string& file, plat::DWORD error);
+    static void ForgetTold(const std::u16string& file);
 
     plat::HANDLE file = plat::INVALID_HANDLE_VALUE;
     plat::HANDLE mapping = plat::INVALID_HANDLE_VALUE;
@@ -134,11 +144,12 @@ private:
     mutable std::atomic<bool> changed{false};       // noticed by the watch or a record list that moved
     mutable std::atomic<bool> damageTold{false};
     bool watchForChanges = false;
+    plat::DWORD openError = 0;
     std::uint64_t watch = 0;
     std::function<void()> damageHandler;
 };
 
 // Shows the calling thread's last error in a box (caption "Error", no owner)
-// unless it is the missing-file code 2. True for 2 or when the system had a
-// text for the error.
-bool ShowLastError();
+// unless it is the missing-file code 2: the file's path when given, a blank
+// line, the system's text. True for 2 or when the system had a text for it.
+bool ShowLastError(std::u16string_view file = {});

@@ -78,7 +78,7 @@ struct Loaded {
 bool Load(const std::string& file, std::uint32_t record, Loaded& out, json& failure) {
     const int opened = out.db.Open(plat::Widen(file));
     if (opened > CPdbFile::NewerFormat) {
-        failure = {{"open", opened}, {"result", OpenResultName(opened)}};
+        failure = OpenFailureJson(out.db, opened, file);
         return false;
     }
     FontTable& fonts = FontTable::Get();

@@ -66,9 +66,12 @@ json PictureJson(const std::string& file, std::uint32_t record, const std::strin
     exitCode = kExitFailed;
     CPdbFile db;
     const int opened = db.Open(plat::Widen(file));
-    if (opened > CPdbFile::NewerFormat)
-        return {{"ok", false},
-                {"message", std::string("The database does not open: ") + OpenResultName(opened)}};
+    if (opened > CPdbFile::NewerFormat) {
+        json failure = OpenFailureJson(db, opened, file);
+        failure["ok"] = false;
+        failure["message"] = "The database does not open: " + failure["reason"].get<std::string>();
+        return failure;
+    }
     std::uint8_t kind = 0;
     std::uint32_t size = 0;
     const std::uint8_t* bytes = db.GetRecord(record, &kind, &size);
@@ -119,7 +122,7 @@ json FontsJson(const std::string& dbFile, int& exitCode) {
         const int opened = db.Open(plat::Widen(dbFile));
         if (opened > CPdbFile::NewerFormat) {
             exitCode = kExitFailed;
-            return {{"open", opened}, {"result", OpenResultName(opened)}};
+            return OpenFailureJson(db, opened, dbFile);
         }
         const std::uint16_t tableRecord = db.GetAppInfo() ? db.GetAppInfo()->GetFontTable() : 0;
         std::uint32_t size = 0;

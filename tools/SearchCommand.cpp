@@ -208,7 +208,7 @@ void AddSearchCommands(CLI::App& app, int& exitCode) {
         const int result = db.Open(plat::Utf8ToUtf16Lenient(options->file));
         if (result != CPdbFile::Ok) {
             exitCode = kExitFailed;
-            std::cout << json{{"open", result}, {"result", OpenResultName(result)}}.dump() << "\n";
+            std::cout << OpenFailureJson(db, result, options->file).dump() << "\n";
             return;
         }
         SearchRun run;

@@ -2,6 +2,7 @@
 // and what discovery finds, as JSON or as readable text.
 #include "tools/StoreCommands.h"
 
+#include "platform/kernel/LastError.h"
 #include "platform/kernel/Unicode.h"
 #include "resources/StringTable.h"
 #include "store/Discovery.h"
@@ -25,15 +26,11 @@ std::string Narrow(std::u16string_view s) {
     return plat::Utf16ToUtf8(s);
 }
 
-json OpenFailure(int result) {
-    return {{"open", result}, {"result", OpenResultName(result)}};
-}
-
 // Opens the file; on failure fills `out` with the failure document.
 bool OpenForTool(CPdbFile& db, const std::u16string& path, json& out, int& exitCode) {
     const int result = db.Open(path);
     if (result > CPdbFile::NewerFormat) {
-        out = OpenFailure(result);
+        out = OpenFailureJson(db, result, Narrow(path));
         exitCode = kExitFailed;
         return false;
     }
@@ -141,6 +138,18 @@ json ChangedWhileReadJson(const std::string& file, int& exitCode) {
     return {{"error", kChanged}, {"file", file}};
 }
 
+json OpenFailureJson(const CPdbFile& db, int result, const std::string& file) {
+    std::string reason;
+    if (const plat::DWORD error = db.GetOpenError())
+        reason =
+            Narrow(plat::SystemErrorText(error).value_or(plat::FormatText(u"error %u", unsigned(error))));
+    else if (result == CPdbFile::BadPath)
+        reason = "the path is too short to name a database";
+    else
+        reason = "not a database the viewer reads";
+    return {{"open", result}, {"result", OpenResultName(result)}, {"file", file}, {"reason", reason}};
+}
+
 const char* OpenResultName(int result) {
     static constexpr const char* kNames[] = {"Ok",        "OlderFormat",  "NewerFormat", "BadPath",
                                              "FileError", "MappingError", "ViewError"};
@@ -152,7 +161,7 @@ json InfoJson(const std::u16string& path, int& exitCode) {
     const int result = db.Open(path);
     if (result > CPdbFile::NewerFormat) {
         exitCode = kExitFailed;
-        return OpenFailure(result);
+        return OpenFailureJson(db, result, Narrow(path));
     }
     exitCode = kExitOk;
     const CAppInfo& app = *db.GetAppInfo();

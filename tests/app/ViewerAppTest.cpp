@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace plat;
@@ -179,6 +181,42 @@ TEST_F(ProgramTest, ADatabaseCutShortUnderTheProgramIsReportedOnceAndReplaced) {
         loop.reset();
         std::filesystem::remove(Utf16ToUtf8(alpha));
     }
+}
+
+// Files that fail to open are told of once each, naming the file and the
+// reason, however often the databases are looked for again.
+TEST_F(ProgramTest, DiscoveryAndOpenErrorsNameTheFileOnceEach) {
+    const auto good = Install(Subjects(2), "HL_Alpha.PDB");
+    const auto folder = dir.path() / "pf" / "Kestrelon";
+    const std::filesystem::path empty = folder / "HL_Empty.PDB";
+    const std::filesystem::path fifo = folder / "HL_Fifo.PDB";
+    const std::filesystem::path loop = folder / "HL_Loop.PDB";
+    std::ofstream(empty).close();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("HL_Loop.PDB", loop);
+    testing_support::MessageBoxRecorder boxes(IDOK);
+    {
+        SettingsStore store; // the last database is one that fails
+        store.Load(HKEY_CURRENT_USER, kSettingsKey);
+        store.ValueOf(u"LastDB").SetText(Utf8ToUtf16Lenient(fifo.string()));
+        store.Save();
+    }
+    Start();
+    EXPECT_EQ(App().GetPath(), good);
+    std::vector<std::u16string> texts;
+    for (const auto& b : boxes.boxes)
+        texts.push_back(b.text);
+    std::sort(texts.begin(), texts.end());
+    const auto told = [](const std::filesystem::path& p, std::u16string_view why) {
+        return Utf8ToUtf16Lenient(p.string()) + u"\n\n" + std::u16string(why);
+    };
+    EXPECT_EQ(texts,
+              (std::vector<std::u16string>{told(empty, u"No data available"), told(fifo, u"No such device"),
+                                           told(loop, u"Too many levels of symbolic links")}));
+    // Looking again tells nothing new.
+    Command(App().home, cmd::Refresh);
+    App().home->RebuildDatabaseMenu();
+    EXPECT_EQ(boxes.boxes.size(), 3u);
 }
 
 TEST_F(ProgramTest, FailedSwitchWithNothingOpenBeforeLeavesNothingOpen) {

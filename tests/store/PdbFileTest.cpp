@@ -87,7 +87,8 @@ TEST(PdbFileOpen, FailuresLeaveItClosedAndBoxOnlyForSystemErrors) {
         }
         if (c.box) {
             ASSERT_EQ(boxes.boxes.size(), 1u);
-            EXPECT_EQ(boxes.boxes[0].text, c.box);
+            // The file and the reason.
+            EXPECT_EQ(boxes.boxes[0].text, c.path + u"\n\n" + c.box);
             EXPECT_EQ(boxes.boxes[0].caption, u"Error");
             EXPECT_EQ(boxes.boxes[0].flags, 0x40u);
         } else {
@@ -325,7 +326,8 @@ TEST(PdbFileDelete, RemovesTheFileOrReopensItAfterTheError) {
     MessageBoxRecorder boxes;
     EXPECT_FALSE(db.Delete());
     ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_EQ(boxes.boxes[0].text, u"Is a directory");
+    EXPECT_EQ(boxes.boxes[0].text,
+              plat::Utf8ToUtf16Lenient((dir.path() / "HL_dir.PDB").string()) + u"\n\nIs a directory");
     EXPECT_FALSE(db.IsOpen()); // the reopen failed too
 }
 

@@ -28,13 +28,26 @@ TEST(ToolInfo, PrintsEveryFieldOrOnlyTheFailure) {
     EXPECT_EQ(n["result"], "NewerFormat");
     EXPECT_EQ(n["typeLabel"], "");
 
+    // A failure says which file and why.
     Bytes cut = Guide().Build();
     cut.resize(100);
-    EXPECT_EQ(tools::InfoJson(Write(dir, "HL_Cut.PDB", cut), code),
-              json::parse(R"({"open":4,"result":"FileError"})"));
+    const auto cutPath = Write(dir, "HL_Cut.PDB", cut);
+    json expected = {{"open", 4},
+                     {"result", "FileError"},
+                     {"file", plat::Utf16ToUtf8(cutPath)},
+                     {"reason", "not a database the viewer reads"}};
+    EXPECT_EQ(tools::InfoJson(cutPath, code), expected);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(tools::TreeJson(u"x.db", code), json::parse(R"({"open":3,"result":"BadPath"})"));
+    EXPECT_EQ(tools::TreeJson(u"x.db", code), json::parse(R"({"open":3,"result":"BadPath","file":"x.db",
+                  "reason":"the path is too short to name a database"})"));
     EXPECT_EQ(code, 1);
+    const auto missing = plat::Utf16ToUtf8(Write(dir, "ignored", Bytes{})) + "-HL_missing.PDB";
+    EXPECT_EQ(tools::IndexJson(plat::Utf8ToUtf16Lenient(missing), code)["reason"],
+              "No such file or directory");
+    testing_support::MessageBoxRecorder boxes;
+    const json empty = tools::InfoJson(Write(dir, "HL_Empty.PDB", Bytes{}), code);
+    EXPECT_EQ(empty["result"], "MappingError");
+    EXPECT_EQ(empty["reason"], "No data available");
 }
 
 TEST(ToolTree, NestsChainsAndMarksLoops) {
