@@ -1,5 +1,6 @@
 #include "app/MainWnd.h"
 
+#include "app/ViewerApp.h"
 #include "platform/ui/controls/ListView.h"
 
 using namespace plat;
@@ -63,5 +64,11 @@ Hwnd CMainWnd::Create(std::u16string_view title) {
 }
 
 BOOL CMainWnd::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == WM_DATABASE_GONE) {
+        if (HasApp())
+            GetApp().OnDatabaseGone();
+        result = 0;
+        return TRUE;
+    }
     return ReflectNotification(hwnd, message, wParam, lParam, result) ? TRUE : FALSE;
 }

@@ -136,6 +136,8 @@ bool HasApp() {
 CViewerApp::CViewerApp() {
     if (!current)
         current = this;
+    WatchForChanges();
+    SetDamageHandler([mainWindow = GetMainWindow()] { PostMessageW(mainWindow, WM_DATABASE_GONE, 0, 0); });
     InstallFontFiles(FontFiles::Add);
     settings.Load(HKEY_CURRENT_USER, kSettingsKey);
     const bool clearType = settings.ValueOf(u"UseClearType").AsInteger() != 0;
@@ -179,11 +181,13 @@ CViewerApp::~CViewerApp() {
 bool CViewerApp::OpenDatabase(const std::optional<std::u16string>& path) {
     Discover(catalogue);
     if (!catalogue.empty()) {
-        bool opened = path && Open(*path) == Ok;
+        // Discovery has told of the files that fail; these opens do not again.
+        constexpr auto once = ErrorBoxes::OncePerFile;
+        bool opened = path && Open(*path, once) == Ok;
         if (!opened)
-            opened = Open(settings.ValueOf(u"LastDB").AsText()) == Ok;
+            opened = Open(settings.ValueOf(u"LastDB").AsText(), once) == Ok;
         for (std::size_t i = 0; !opened && i < catalogue.size(); ++i)
-            opened = Open(catalogue[i].path) == Ok;
+            opened = Open(catalogue[i].path, once) == Ok;
     }
     if (!home)
         CreateHome();
@@ -323,6 +327,20 @@ void CViewerApp::ReloadDatabases() {
         home = nullptr;
         PostQuitMessage(0);
     }
+}
+
+void CViewerApp::OnDatabaseGone() {
+    // A notice from a database since closed, or one that came while the box
+    // below is open, has nothing left to say.
+    if (!IsOpen() || !IsDamaged() || reportingGone)
+        return;
+    reportingGone = true;
+    // The worker reads the mapping: it ends before anything else happens.
+    DestroySearchResults();
+    ShowMessage(res::IDS_CANNOT_OPEN, MB_ICONEXCLAMATION);
+    reportingGone = false;
+    if (IsOpen() && IsDamaged())
+        ReloadDatabases();
 }
 
 void CViewerApp::Quit() {

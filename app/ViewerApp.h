@@ -14,6 +14,7 @@
 
 #include "app/SettingsStore.h"
 #include "platform/gfx/GdiTypes.h"
+#include "platform/ui/Messages.h"
 #include "store/Discovery.h"
 #include "store/PdbFile.h"
 
@@ -29,6 +30,10 @@ class CMainDlg;
 class CIndexDlg;
 
 inline constexpr std::u16string_view kSettingsKey = u"Software\\Harborlane\\Quillora";
+
+// Posted to the main window when the open database's file changed under it
+// (CPdbFile::IsDamaged); the main window calls OnDatabaseGone.
+inline constexpr plat::UINT WM_DATABASE_GONE = plat::WM_APP + 0x102;
 
 // How the detail and search results screens are made: the program's own
 // screens unless a test installs stand-ins. Without a maker the screen is
@@ -70,6 +75,10 @@ public:
     bool OpenNamedDatabase(const std::u16string& path);
     void ReportOpenFailure(int result);
     void ReloadDatabases();
+    // The open database's file was cut short, written, moved or deleted by
+    // another program: it is reported as a database that cannot be read, and
+    // the databases are found and opened again.
+    void OnDatabaseGone();
     void Quit();
     void DestroyBrowseScreens();
     // The "Exit" command: stops the search and posts the quit.
@@ -107,6 +116,8 @@ public:
     void ForgetScreen(const CBaseDlg* screen);
 
 private:
+    bool reportingGone = false;
+
     void CreateHome();
     void RefreshHome();
     CMainDlg* EnsureRecordList();

@@ -54,6 +54,11 @@ bool StartsWithMailto(std::u16string_view text) {
     return true;
 }
 
+void Warn(plat::UINT text) {
+    plat::MessageBoxW(plat::Hwnd(), res::LoadString(text), res::LoadString(res::IDS_APP_NAME),
+                      plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
 } // namespace
 
 std::u16string LinkHandler::CommandText(OutwardLink kind, std::u16string_view text) {
@@ -71,8 +76,9 @@ std::u16string LinkHandler::CommandText(OutwardLink kind, std::u16string_view te
     return command;
 }
 
-bool LinkHandler::FitsCommandBuffer(OutwardLink kind, std::u16string_view command) {
-    return kind == OutwardLink::Phone || command.size() < kCommandBuffer;
+bool LinkHandler::FitsCommandBuffer(OutwardLink, std::u16string_view command) {
+    // A telephone address is held to it too, as one more command.
+    return command.size() < kCommandBuffer;
 }
 
 std::string LinkHandler::OpenedAddress(OutwardLink kind, std::u16string_view text) {
@@ -83,9 +89,18 @@ std::string LinkHandler::OpenedAddress(OutwardLink kind, std::u16string_view tex
 }
 
 void LinkHandler::Dial(const PhoneInfo& info) {
-    const int result = plat::OpenAddress(CommandText(OutwardLink::Phone, info.number));
+    const std::u16string address = CommandText(OutwardLink::Phone, info.number);
+    if (!FitsCommandBuffer(OutwardLink::Phone, address)) {
+        Warn(res::IDS_LINK_TOO_LONG);
+        return;
+    }
+    const int result = plat::OpenAddress(address);
     if (result == 0)
         return;
+    if (result == int(plat::ERROR_LAUNCH_REFUSED)) {
+        Warn(res::IDS_LINK_REFUSED);
+        return;
+    }
     plat::MessageBoxW(plat::Hwnd(), plat::FormatText(res::LoadString(res::IDS_TAPI_ERROR), result),
                       res::LoadString(res::IDS_APP_NAME), plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
@@ -102,11 +117,12 @@ void LinkHandler::OpenCommand(OutwardLink kind, std::u16string_view text) {
     const std::u16string command = CommandText(kind, text);
     // Cutting the address to the buffer would open a different one.
     if (!FitsCommandBuffer(kind, command)) {
-        plat::MessageBoxW(plat::Hwnd(), res::LoadString(res::IDS_LINK_TOO_LONG),
-                          res::LoadString(res::IDS_APP_NAME), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        Warn(res::IDS_LINK_TOO_LONG);
         return;
     }
-    plat::OpenAddress(command);
+    // Other failures of the opener are not reported; a refusal is ours.
+    if (plat::OpenAddress(command) == int(plat::ERROR_LAUNCH_REFUSED))
+        Warn(res::IDS_LINK_REFUSED);
 }
 
 } // namespace Glyph

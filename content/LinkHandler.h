@@ -28,10 +28,10 @@ public:
     static constexpr std::size_t kCommandBuffer = 260;
 
     // The address a link hands on before the desktop's checks: the scheme
-    // prefix and the text (for a phone, its dialling characters). The
-    // prefix is added also when the text has a scheme.
+    // prefix and the text (for a phone, its dialling characters). A web or
+    // e-mail text with a scheme of its own gets no second one.
     static std::u16string CommandText(OutwardLink kind, std::u16string_view text);
-    // Web and e-mail commands were built in the buffer; a number was not.
+    // Every command, a telephone address as one more, was built in the buffer.
     static bool FitsCommandBuffer(OutwardLink kind, std::u16string_view command);
     // What the desktop's opener is given for the link (UTF-8), or empty
     // when the viewer opens nothing: too long for the buffer, or refused by
@@ -41,15 +41,18 @@ public:
     virtual ~LinkHandler() = default;
 
     // Places the call; a failure shows the telephony error box with its code.
+    // An address too long for the buffer or refused by the desktop's checks
+    // (plat::CheckAddress) says so instead, for all three actions.
     virtual void Dial(const PhoneInfo& info);
     // Opens the text as it stands when it starts with a scheme (a letter,
     // then letters, digits, '+', '-' or '.', then ':', in any letter case),
     // else "http://" + text; "host:8080/..." is a host with its port, not a
-    // scheme. A scheme the opener does not take is not opened. Failures are
-    // not reported.
+    // scheme. A scheme the opener does not take is not opened. A refused
+    // address is told; other failures are not reported.
     virtual void OpenWebAddress(std::u16string_view text);
     // Opens the text as it stands when it starts with "mailto:" in any
-    // letter case, else "mailto:" + text; failures are not reported.
+    // letter case, else "mailto:" + text; a refused address is told, other
+    // failures are not reported.
     virtual void SendEmail(std::u16string_view text);
 
     virtual void ShowFootnote(std::uint32_t record) = 0;

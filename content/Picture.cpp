@@ -31,10 +31,6 @@ std::uint32_t ReadU32(const BYTE* p) {
            (std::uint32_t(p[3]) << 24);
 }
 
-std::uint64_t HeaderBlockSize(const BITMAPINFOHEADER& h) {
-    return std::uint64_t(h.biSize) + 4 * std::uint64_t(plat::DibColorEntries(h));
-}
-
 bool Uncompressed(const BITMAPINFOHEADER& h) {
     return h.biCompression == plat::BI_RGB || h.biCompression == plat::BI_BITFIELDS;
 }
@@ -252,7 +248,7 @@ void Picture::Take(BITMAPINFOHEADER* newHeader, BYTE* newBits) {
 }
 
 std::size_t Picture::HeaderSize() const {
-    return header ? std::size_t(HeaderBlockSize(*header)) : 0;
+    return header ? std::size_t(plat::DibHeaderBlockSize(*header)) : 0;
 }
 
 std::size_t Picture::BitsSize() const {
@@ -293,7 +289,7 @@ bool Picture::LoadBmp(const BYTE* bytes, std::size_t size) {
     if (h.biSize < 40 || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT_MIN || !knownDepth ||
         !Uncompressed(h) || (h.biCompression == plat::BI_BITFIELDS && bpp != 16 && bpp != 32))
         return false;
-    const std::uint64_t headerSize = HeaderBlockSize(h);
+    const std::uint64_t headerSize = plat::DibHeaderBlockSize(h);
     const std::uint64_t bitsSize = plat::DibBitsSize(h);
     if (14 + headerSize > size || bitsSize == 0 || bitsSize > kMaxPictureBits || offset + bitsSize > size)
         return false;

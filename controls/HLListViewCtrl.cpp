@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 using namespace plat;
 
@@ -213,14 +214,12 @@ bool CHLListViewCtrl::OnKeyDown(UINT vk) {
         const int r = SelectedRow();
         if (r < 0)
             return true;
-        if (!paging) {
+        if (!paging)
             PostChoice(r);
-        } else if (r < pageSize) {
+        else if (r < pageSize)
             PostChoice(page * pageSize + r);
-        } else {
-            ShowPage(page + 1);
-            SelectItem(page * pageSize);
-        }
+        else
+            NextPage();
         return true;
     }
     case VK_LEFT:
@@ -260,6 +259,22 @@ bool CHLListViewCtrl::OnKeyDown(UINT vk) {
         return true;
     }
     return false;
+}
+
+void CHLListViewCtrl::NextPage() {
+    ShowPage(page + 1);
+    SelectItem(page * pageSize);
+}
+
+bool CHLListViewCtrl::OnMoreRow(LPARAM point) {
+    if (!paging || RowsOfPage(page) <= pageSize)
+        return false;
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    if (!SendMessageW(m_hWnd, LVM_GETITEMRECT, WPARAM(pageSize), LPARAM(&row)))
+        return false;
+    const int x = std::int16_t(LOWORD(std::uintptr_t(point)));
+    const int y = std::int16_t(HIWORD(std::uintptr_t(point)));
+    return y >= row.top && y < row.bottom && x >= row.left && x < row.right;
 }
 
 bool CHLListViewCtrl::OnNotify(NMHDR* header, LRESULT& result) {
@@ -302,6 +317,21 @@ BOOL CHLListViewCtrl::ProcessWindowMessage(Hwnd, UINT message, WPARAM wParam, LP
             return TRUE;
         }
         return FALSE;
+    // A tap on "More..." turns the page, as Enter does there; the list view
+    // never sees it, so it chooses nothing.
+    case WM_LBUTTONDOWN:
+        if (!OnMoreRow(lParam))
+            return FALSE;
+        morePressed = true;
+        SetFocus(m_hWnd);
+        result = 0;
+        return TRUE;
+    case WM_LBUTTONUP:
+        if (!std::exchange(morePressed, false))
+            return FALSE;
+        NextPage();
+        result = 0;
+        return TRUE;
     case WM_KEYUP:
         if (wParam == VK_ESCAPE && target) {
             PostKillFocus();

@@ -72,12 +72,16 @@ private:
     bool OnKeyDown(plat::UINT vk);
     bool OnNotify(plat::NMHDR* header, plat::LRESULT& result);
     int SelectedRow();
+    // Whether the client point lies on the "More..." row of the page shown.
+    bool OnMoreRow(plat::LPARAM point);
+    void NextPage();
 
     std::vector<std::uint32_t>* items = nullptr;
     plat::CRITICAL_SECTION* lock = nullptr;
     bool paging = false;
     int pageSize = 0;
     int page = 0;
+    bool morePressed = false; // the stylus went down on "More..."
     std::atomic<bool> countChangePending{false};
     char16_t textBuffer[256] = {};
 };

@@ -236,6 +236,7 @@ inline constexpr plat::UINT IDS_EXIT_ENABLED = 32841;
 inline constexpr plat::UINT IDS_EXIT_DISABLED = 32842;
 inline constexpr plat::UINT IDS_LINK_TOO_LONG = 32850; // ours: an address too long to hand on
 inline constexpr plat::UINT IDS_OPENED_FILES = 32851;  // ours: the group of databases opened by name
+inline constexpr plat::UINT IDS_LINK_REFUSED = 32852;  // ours: an address the checks refuse
 
 // --- Bitmaps ----------------------------------------------------------------------------
 

@@ -93,6 +93,7 @@ constexpr Entry kStrings[] = {
     {IDS_EXIT_DISABLED, u"Exit disabled"},
     {IDS_LINK_TOO_LONG, u"This address is too long to open."},
     {IDS_OPENED_FILES, u"Opened files"},
+    {IDS_LINK_REFUSED, u"This address cannot be opened."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

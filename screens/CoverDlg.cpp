@@ -3,6 +3,8 @@
 #include "app/ViewerApp.h"
 #include "platform/ui/Paint.h"
 
+#include <vector>
+
 using namespace plat;
 
 CCoverDlg::CCoverDlg() : CBaseDlg(res::IDD_COVER) {
@@ -19,6 +21,15 @@ void CCoverDlg::OnFinalMessage(Hwnd hwnd) {
 
 void CCoverDlg::OnDatabasesChanged() {
     DestroyWindow(m_hWnd);
+}
+
+void CCoverDlg::DestroyCoversOf(Hwnd owner) {
+    std::vector<Hwnd> covers;
+    for (Hwnd h = FindWindowW(u"#32770", nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (GetWindow(h, GW_OWNER) == owner && dynamic_cast<CCoverDlg*>(CWindowImpl::FromHandle(h)))
+            covers.push_back(h);
+    for (Hwnd h : covers)
+        DestroyWindow(h);
 }
 
 BOOL CCoverDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {

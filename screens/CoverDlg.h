@@ -17,5 +17,8 @@ public:
     void OnFinalMessage(plat::Hwnd hwnd) override;
     void OnDatabasesChanged() override;
 
+    // Destroys the covers `owner` has (each ends as it does when dismissed).
+    static void DestroyCoversOf(plat::Hwnd owner);
+
     CBitmapCtrl picture;
 };

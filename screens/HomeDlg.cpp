@@ -99,6 +99,9 @@ void CHomeDlg::UpdateScreen() {
     // otherwise bring Home back over it.
     kind = 0;
     if (app.GetRecord(info.GetCoverImage(), &kind) && kind == RecordKind::JpegImage) {
+        // A cover still shown ends first: its end brings Home forward, which
+        // must come before the new cover does.
+        CCoverDlg::DestroyCoversOf(m_hWnd);
         CCoverDlg* cover = new CCoverDlg();
         if (cover->CreateModeless(m_hWnd))
             ShowWindow(cover->m_hWnd, SW_SHOW);

@@ -103,7 +103,8 @@ SearchStatus SearchEngine::Scan() {
         std::uint32_t size = 0;
         const std::uint8_t* record = database.GetRecord(i, &kind, &size);
         if (!record) {
-            return SearchComplete;
+            // A file changed under the scan ends it with what was found.
+            return database.IsDamaged() ? SearchCancelled : SearchComplete;
         }
         if (plat::WaitForSingleObject(stopEvent, 0) == plat::WAIT_OBJECT_0) {
             return SearchCancelled;

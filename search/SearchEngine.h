@@ -3,7 +3,9 @@
 // scans every entry record of the open database for the text's UTF-8 bytes.
 //
 // The user-interface thread owns the object: it sets the text and the match
-// case, starts and stops searches, and reads the results under the lock. The
+// case, starts and stops searches, and reads the results under the lock. A
+// database whose file changes under the scan (CPdbFile::IsDamaged) ends the
+// search as cancelled, with the hits found until then. The
 // worker reads the database without a lock, so the database must stay open
 // until StopSearch has returned. The worker reports only by posting: status
 // codes as message 1025 to the status window, and the item-count notice to a

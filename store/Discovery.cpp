@@ -28,7 +28,8 @@ std::u16string WithSlash(std::u16string folder) {
 void Probe(std::vector<DatabaseInfo>& catalogue, const std::u16string& folder, const std::u16string& name) {
     CPdbFile probe;
     const std::u16string path = folder + name;
-    const int result = probe.Open(path);
+    // Discovery runs again and again; a file that fails is told of once.
+    const int result = probe.Open(path, CPdbFile::ErrorBoxes::OncePerFile);
     if (result > CPdbFile::NewerFormat)
         return;
     DatabaseInfo info;

@@ -1,11 +1,15 @@
 #include "store/PdbFile.h"
 
+#include "platform/kernel/FileWatch.h"
+#include "platform/kernel/Folder.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/MessageBox.h"
 #include "platform/kernel/Unicode.h"
 #include "store/BigEndian.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -74,26 +78,60 @@ bool OffsetsAscend(const std::uint8_t* list, std::uint32_t count) {
 
 } // namespace
 
+namespace {
+
+// Files whose open failed with an error already shown, with that error.
+std::mutex toldLock;
+std::map<std::u16string, plat::DWORD>& Told() {
+    static auto* told = new std::map<std::u16string, plat::DWORD>;
+    return *told;
+}
+
+} // namespace
+
+bool CPdbFile::AlreadyTold(const std::u16string& file, plat::DWORD error) {
+    std::lock_guard guard(toldLock);
+    auto [it, added] = Told().try_emplace(file, error);
+    if (added || it->second != error) {
+        it->second = error;
+        return false;
+    }
+    return true;
+}
+
+void CPdbFile::ForgetTold(const std::u16string& file) {
+    std::lock_guard guard(toldLock);
+    Told().erase(file);
+}
+
 CPdbFile::~CPdbFile() {
     Close();
 }
 
-int CPdbFile::Open(const std::u16string& newPath) {
+int CPdbFile::Open(const std::u16string& newPath, ErrorBoxes boxes) {
     Close();
+    openError = 0;
     if (newPath.size() < kMinimumPathLength || newPath[0] == u'\0')
         return BadPath;
+    // The box of a failure names the file and is shown once per file and
+    // error when asked, until the file opens again.
+    const auto fail = [&](int result) {
+        openError = plat::GetLastError();
+        if (boxes == ErrorBoxes::Always || !AlreadyTold(newPath, openError))
+            ShowLastError(newPath);
+        plat::SetLastError(openError);
+        return result;
+    };
 
     file = plat::CreateFileForMappingW(newPath, plat::GENERIC_READ, plat::FILE_SHARE_READ, nullptr,
                                        plat::OPEN_EXISTING, plat::FILE_FLAG_RANDOM_ACCESS, plat::HANDLE());
-    if (file == plat::INVALID_HANDLE_VALUE) {
-        ShowLastError();
-        return FileError;
-    }
+    if (file == plat::INVALID_HANDLE_VALUE)
+        return fail(FileError);
     plat::BY_HANDLE_FILE_INFORMATION info;
     if (!plat::GetFileInformationByHandle(file, &info)) {
-        ShowLastError();
+        const int result = fail(FileError);
         Close();
-        return FileError;
+        return result;
     }
     // Record offsets are 32-bit, so nothing past 4 GiB can be addressed.
     fileSize = info.nFileSizeHigh ? 0xFFFFFFFFu : info.nFileSizeLow;
@@ -101,17 +139,45 @@ int CPdbFile::Open(const std::u16string& newPath) {
     mapping = plat::CreateFileMappingW(file, nullptr, plat::PAGE_READONLY, info.nFileSizeHigh,
                                        info.nFileSizeLow, nullptr);
     if (!mapping) {
-        ShowLastError();
+        const int result = fail(MappingError);
         mapping = plat::INVALID_HANDLE_VALUE;
         Close();
-        return MappingError;
+        return result;
     }
     view = static_cast<const std::uint8_t*>(plat::MapViewOfFile(mapping, plat::FILE_MAP_READ, 0, 0, 0));
     if (!view) {
-        ShowLastError();
+        const int result = fail(ViewError);
         Close();
-        return ViewError;
+        return result;
     }
+    viewDamaged = plat::GetViewDamageMark(view);
+    const int result = Adopt(newPath);
+    if (result <= NewerFormat)
+        ForgetTold(newPath);
+    if (result <= NewerFormat && watchForChanges) {
+        // The name as found on disk: the open may have matched it without regard to case.
+        std::string host = plat::Utf16ToUtf8(newPath);
+        if (auto resolved = plat::ResolvePathIgnoringCase(host))
+            host = *resolved;
+        watch = plat::WatchFileChanges(host, [this] {
+            changed = true;
+            NoteDamage();
+        });
+    }
+    return result;
+}
+
+int CPdbFile::OpenMemory(std::span<const std::uint8_t> bytes) {
+    Close();
+    if (bytes.empty())
+        return FileError;
+    view = bytes.data();
+    borrowed = true;
+    fileSize = bytes.size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(bytes.size());
+    return Adopt(u"");
+}
+
+int CPdbFile::Adopt(const std::u16string& newPath) {
     if (fileSize < kHeaderSize) {
         Close();
         return FileError;
@@ -151,10 +217,14 @@ bool CPdbFile::Validate() const {
 }
 
 bool CPdbFile::Close() {
-    if (view) {
+    // The watch's handler is done before anything it could see goes.
+    plat::StopWatchingFile(watch);
+    watch = 0;
+    if (view && !borrowed)
         plat::UnmapViewOfFile(view);
-        view = nullptr;
-    }
+    view = nullptr;
+    borrowed = false;
+    recordCount = 0;
     if (mapping != plat::INVALID_HANDLE_VALUE && mapping) {
         plat::CloseHandle(mapping);
     }
@@ -165,6 +235,9 @@ bool CPdbFile::Close() {
     }
     appInfo.reset();
     path.clear();
+    viewDamaged = nullptr;
+    changed = false;
+    damageTold = false;
     return true;
 }
 
@@ -181,12 +254,36 @@ void CPdbFile::SetFileRemover(FileRemover remover) {
     Remover() = std::move(remover);
 }
 
+bool CPdbFile::IsDamaged() const {
+    return changed.load(std::memory_order_relaxed) ||
+           (viewDamaged && viewDamaged->load(std::memory_order_relaxed));
+}
+
+bool CPdbFile::VerifyUnchanged() const {
+    if (IsDamaged())
+        return false;
+    if (file == plat::INVALID_HANDLE_VALUE)
+        return true;
+    plat::BY_HANDLE_FILE_INFORMATION info;
+    if (plat::GetFileInformationByHandle(file, &info) &&
+        (info.nFileSizeHigh ? 0xFFFFFFFFu : info.nFileSizeLow) == fileSize)
+        return true;
+    NoteDamage();
+    return false;
+}
+
+void CPdbFile::NoteDamage() const {
+    changed = true;
+    if (!damageTold.exchange(true) && damageHandler)
+        damageHandler();
+}
+
 bool CPdbFile::Delete() {
     const std::u16string target = path;
     Close();
     if (Remover() ? Remover()(target) : plat::DeleteFileW(target))
         return true;
-    ShowLastError();
+    ShowLastError(target);
     Open(target);
     return false;
 }
@@ -198,12 +295,23 @@ std::uint32_t CPdbFile::RecordOffset(std::uint32_t index) const {
 const std::uint8_t* CPdbFile::GetRecord(std::uint32_t index, std::uint8_t* kind, std::uint32_t* size) const {
     if (!view || index >= recordCount)
         return nullptr;
+    if (IsDamaged()) {
+        NoteDamage();
+        return nullptr;
+    }
     const std::uint8_t* entry = view + kHeaderSize + std::size_t(kRecordEntrySize) * index;
     const std::uint32_t offset = store::ReadU32BE(entry);
+    const std::uint32_t end = index + 1 < recordCount ? RecordOffset(index + 1) : fileSize;
+    // Open checked the record list; it moves only when the file is written
+    // under the mapping.
+    if (offset > end || end > fileSize) {
+        NoteDamage();
+        return nullptr;
+    }
     if (kind)
         *kind = entry[4];
     if (size)
-        *size = (index + 1 < recordCount ? RecordOffset(index + 1) : fileSize) - offset;
+        *size = end - offset;
     return view + offset;
 }
 
@@ -235,12 +343,13 @@ const char16_t* CPdbFile::GetName() const {
     return store::Utf8ToFixedBuffer(store::CStringAt(store::ByteSpan(view, kNameField), 0), nameBuffer);
 }
 
-bool ShowLastError() {
+bool ShowLastError(std::u16string_view file) {
     const plat::DWORD err = plat::GetLastError();
     if (err == plat::ERROR_FILE_NOT_FOUND)
         return true;
     const auto text = plat::SystemErrorText(err);
-    const std::u16string message =
+    std::u16string message = file.empty() ? std::u16string() : std::u16string(file) + u"\n\n";
+    message +=
         text ? *text : plat::FormatText(u"Unlisted error message.  Error Code: (0x%04x)", unsigned(err));
     plat::MessageBoxW(plat::Hwnd(), message, u"Error", plat::MB_ICONINFORMATION);
     return text.has_value();

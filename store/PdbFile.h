@@ -5,6 +5,12 @@
 // fails (FileError, no box); every later read is bounded by the mapping or
 // by the record it belongs to, and chain walks by the record count.
 //
+// Another program may still change the file while it is mapped. A file cut
+// short reads as zeros past its new end (the kernel's view guard), and a file
+// written, moved or deleted is noticed when the object watches for changes.
+// Either way the database is damaged from then on: GetRecord finds no record,
+// and the damage handler is told once, on whichever thread noticed.
+//
 // GetRecord and the record readers only read immutable state and may run on
 // the search worker while the user-interface thread reads too. Open, Close
 // and Delete must not overlap any other call. The fixed-buffer text
@@ -15,11 +21,13 @@
 #include "store/AppInfo.h"
 #include "store/Utf8Text.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The record kinds: the attribute byte of the record list, compared whole.
@@ -55,7 +63,18 @@ public:
     CPdbFile(const CPdbFile&) = delete;
     CPdbFile& operator=(const CPdbFile&) = delete;
 
-    int Open(const std::u16string& path);
+    // How a system failure of Open is shown: a box naming the file and the
+    // error, every time, or once for each file and error until the file
+    // opens again (discovery and the program's own opens, which repeat).
+    enum class ErrorBoxes { Always, OncePerFile };
+    int Open(const std::u16string& path, ErrorBoxes boxes = ErrorBoxes::Always);
+    // The system error of the last Open that failed on one; 0 when it failed
+    // for another reason (a path too short, a file that is no database).
+    plat::DWORD GetOpenError() const { return openError; }
+    // Reads a database held in memory, checked as Open checks a file, for
+    // the fuzzer and tests. The caller keeps the bytes until Close. No file
+    // is open, so IsOpen stays false; everything else reads as after Open.
+    int OpenMemory(std::span<const std::uint8_t> bytes);
     bool Close();
     // Closes and deletes the file; on failure shows the error, opens the
     // same path again and returns false.
@@ -79,6 +98,19 @@ public:
     std::u16string GetRecordString(std::uint32_t index, std::uint32_t offset) const;
 
     bool IsOpen() const { return file != plat::INVALID_HANDLE_VALUE; }
+
+    // Whether the file changed under the open database (see above).
+    bool IsDamaged() const;
+    // Whether the file is still as it was opened, as far as its size tells:
+    // a file cut within its last page reads as zeros past its end without a
+    // fault. Marks the database damaged when not. For readers that end
+    // before a change notice could reach them (the tool).
+    bool VerifyUnchanged() const;
+    // Watch each file opened from now on for changes by other programs.
+    void WatchForChanges() { watchForChanges = true; }
+    // Told once per open database, on any thread; it must not wait for
+    // another thread. Set before the first Open.
+    void SetDamageHandler(std::function<void()> handler) { damageHandler = std::move(handler); }
     const std::u16string& GetPath() const { return path; }
     std::uint32_t GetRecordCount() const { return recordCount; }
     const CAppInfo* GetAppInfo() const { return appInfo.get(); }
@@ -94,20 +126,36 @@ public:
     std::u16string GetRecordTitle(std::uint32_t index) const;
 
 private:
+    // The checks and fields shared by Open and OpenMemory, once `view` and
+    // `fileSize` are set.
+    int Adopt(const std::u16string& newPath);
     bool Validate() const;
     std::uint32_t RecordOffset(std::uint32_t index) const;
+    // Marks the database damaged and tells the handler, once.
+    void NoteDamage() const;
+    static bool AlreadyTold(const std::u16string& file, plat::DWORD error);
+    static void ForgetTold(const std::u16string& file);
 
     plat::HANDLE file = plat::INVALID_HANDLE_VALUE;
     plat::HANDLE mapping = plat::INVALID_HANDLE_VALUE;
     const std::uint8_t* view = nullptr;
+    bool borrowed = false; // view is the caller's memory, not a mapping
     std::uint32_t recordCount = 0;
     std::uint32_t fileSize = 0;
     std::unique_ptr<CAppInfo> appInfo;
     std::u16string path;
     mutable store::FixedTextBuffer nameBuffer{};
+
+    const std::atomic<bool>* viewDamaged = nullptr; // the view's mark
+    mutable std::atomic<bool> changed{false};       // noticed by the watch or a record list that moved
+    mutable std::atomic<bool> damageTold{false};
+    bool watchForChanges = false;
+    plat::DWORD openError = 0;
+    std::uint64_t watch = 0;
+    std::function<void()> damageHandler;
 };
 
 // Shows the calling thread's last error in a box (caption "Error", no owner)
-// unless it is the missing-file code 2. True for 2 or when the system had a
-// text for the error.
-bool ShowLastError();
+// unless it is the missing-file code 2: the file's path when given, a blank
+// line, the system's text. True for 2 or when the system had a text for it.
+bool ShowLastError(std::u16string_view file = {});

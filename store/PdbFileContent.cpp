@@ -32,6 +32,10 @@ bool CPdbFile::GetChain(std::uint32_t start, std::vector<std::uint32_t>& chain) 
 
 bool CPdbFile::GetIndexList(std::vector<std::uint32_t>& list) const {
     list.clear();
+    if (IsDamaged()) {
+        NoteDamage();
+        return true;
+    }
     std::uint8_t previous = 0;
     for (std::uint32_t i = 0; i < recordCount; ++i) {
         const std::uint8_t kind = view[kHeaderSize + kRecordEntrySize * i + 4];

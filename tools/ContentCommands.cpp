@@ -43,7 +43,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kMargin = 2;         // the view places the root at x = 2 and lays it out 2 narrower
+constexpr int kMargin = 2;           // the view places the root at x = 2 and lays it out 2 narrower
 constexpr int kWorkAreaHeight = 268; // a 240 x 320 screen less its two bars, at 96 dpi
 
 void UseScreen(int width, int dpi) {
@@ -95,7 +95,9 @@ bool Load(const std::string& file, std::uint32_t record, Loaded& out, json& fail
     std::uint32_t size = 0;
     const std::uint8_t* bytes = out.db.GetRecord(record, &out.kind, &size);
     if (!bytes) {
-        failure = {{"error", "No record " + std::to_string(record)}};
+        int code = 0;
+        failure = out.db.IsDamaged() ? ChangedWhileReadJson(file, code)
+                                     : json{{"error", "No record " + std::to_string(record)}};
         return false;
     }
     ContentModel::Sources sources;
@@ -340,7 +342,7 @@ json RenderInView(const RenderRequest& request, int& exitCode) {
     }
     GlyphWnd::SetDatabaseSource({});
     FontTable::Get().UseBuiltInTable();
-    return doc;
+    return db.VerifyUnchanged() ? doc : ChangedWhileReadJson(request.file, exitCode);
 }
 
 } // namespace
@@ -361,7 +363,7 @@ json ContentRenderJson(const RenderRequest& request, int& exitCode) {
     json doc = Render(*loaded.model, request.width, request.out, exitCode);
     loaded.model.reset();
     ReleaseCaches();
-    return doc;
+    return loaded.db.VerifyUnchanged() ? doc : ChangedWhileReadJson(request.file, exitCode);
 }
 
 json ContentTextJson(const std::string& file, std::uint32_t record, int& exitCode) {
@@ -376,8 +378,20 @@ json ContentTextJson(const std::string& file, std::uint32_t record, int& exitCod
     loaded.model.reset();
     ReleaseCaches();
     exitCode = kExitOk;
-    return doc;
+    return loaded.db.VerifyUnchanged() ? doc : ChangedWhileReadJson(file, exitCode);
 }
+
+namespace {
+
+// A change while reading has told standard error already.
+void ReportFailure(const std::string& file, const json& doc) {
+    if (IsOpenFailure(doc))
+        PrintError(OpenFailureText(file, doc));
+    else if (!doc.contains("file"))
+        PrintError(doc.value("error", ""));
+}
+
+} // namespace
 
 void AddContentCommands(CLI::App& app, int& exitCode) {
     struct TextOptions {
@@ -394,7 +408,7 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
     textCommand->callback([text, &exitCode] {
         const json doc = ContentTextJson(text->file, text->record, exitCode);
         if (exitCode != kExitOk)
-            PrintError(IsOpenFailure(doc) ? OpenFailureText(text->file, doc) : doc.value("error", ""));
+            ReportFailure(text->file, doc);
         if (text->json)
             std::cout << doc.dump() << '\n';
         else if (exitCode == kExitOk)
@@ -427,7 +441,7 @@ void AddContentCommands(CLI::App& app, int& exitCode) {
         if (exitCode == kExitOk)
             std::cout << doc.dump() << '\n';
         else
-            PrintError(IsOpenFailure(doc) ? OpenFailureText(render->file, doc) : doc.value("error", ""));
+            ReportFailure(render->file, doc);
     });
 }
 

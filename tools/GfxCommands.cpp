@@ -77,6 +77,12 @@ json PictureJson(const std::string& file, std::uint32_t record, const std::strin
     Picture picture;
     const bool decoded = picture.Decode(bytes, size);
     plat::SetMessageBoxPresenter(std::move(previous));
+    if (!db.VerifyUnchanged()) {
+        json changed = ChangedWhileReadJson(file, exitCode);
+        changed["ok"] = false;
+        changed["message"] = changed["error"];
+        return changed;
+    }
     if (!decoded) {
         return {{"ok", false},
                 {"message",
@@ -137,6 +143,10 @@ json FontsJson(const std::string& dbFile, int& exitCode) {
                 if (std::find(faces.begin(), faces.end(), face) == faces.end())
                     faces.push_back(face);
             }
+        }
+        if (!db.VerifyUnchanged()) {
+            InstallFontFiles(FontFiles::Remove);
+            return ChangedWhileReadJson(dbFile, exitCode);
         }
     }
     // Characters no stand-in has: Chinese, then Japanese kana.

@@ -220,8 +220,15 @@ void AddSearchCommands(CLI::App& app, int& exitCode) {
             PrintError("the search could not be started");
             return;
         }
+        const std::string output = options->json ? SearchJson(db, run) : SearchText(db, run);
+        if (!db.VerifyUnchanged()) {
+            const nlohmann::json changed = ChangedWhileReadJson(options->file, exitCode);
+            if (options->json)
+                std::cout << changed.dump() << "\n";
+            return;
+        }
         exitCode = kExitOk;
-        std::cout << (options->json ? SearchJson(db, run) : SearchText(db, run)) << std::flush;
+        std::cout << output << std::flush;
     });
 }
 

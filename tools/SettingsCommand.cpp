@@ -8,6 +8,7 @@
 #include "platform/kernel/Unicode.h"
 #include "tools/Commands.h"
 
+#include <cerrno>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -101,8 +102,12 @@ void AddSettingsCommand(CLI::App& app, int& exitCode) {
         const bool loaded =
             opened == 0 && store.Load(plat::HKEY_CURRENT_USER, kSettingsKey, SettingsStore::Access::ReadOnly);
         if (opened != 0 && opened != plat::LONG(plat::ERROR_FILE_NOT_FOUND)) {
-            const auto text = plat::SystemErrorText(plat::DWORD(opened))
-                                  .value_or(u"error " + plat::FormatText(u"%d", int(opened)));
+            // What the registry refuses to open without reading: a FIFO, a
+            // device, a socket.
+            const auto text = opened == ENODEV
+                                  ? std::u16string(u"not a regular file")
+                                  : plat::SystemErrorText(plat::DWORD(opened))
+                                        .value_or(u"error " + plat::FormatText(u"%d", int(opened)));
             PrintError("cannot read " + plat::paths::UserRegistryFile().string() + ": " +
                        plat::Utf16ToUtf8(text));
             exitCode = 1;

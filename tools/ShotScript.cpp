@@ -37,8 +37,8 @@ namespace {
 using namespace plat;
 using Json = nlohmann::ordered_json;
 
-// A `wait` gives up after this long: a worker or an animation that never
-// ends must not hang the tool.
+// A `wait` gives up after this long, and a `sleep` is at most this long: a
+// worker or an animation that never ends must not hang the tool.
 constexpr auto kWaitLimit = std::chrono::seconds(60);
 // The most notches one `wheel` turns: their distance fits the message.
 constexpr int kMaxNotches = 32767 / WHEEL_DELTA;
@@ -118,10 +118,10 @@ struct KeyStroke {
 
 std::optional<KeyStroke> KeyByName(const std::string& name) {
     static const std::pair<const char*, UINT> kKeys[] = {
-        {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"back", VK_TBACK}, {"left", VK_LEFT},
-        {"right", VK_RIGHT},  {"up", VK_UP},         {"down", VK_DOWN},  {"tab", VK_TAB},
-        {"space", VK_SPACE},  {"*", VK_F8},          {"#", VK_F9},       {"backspace", VK_BACK},
-        {"home", VK_HOME},    {"end", VK_END}};
+        {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"back", VK_TBACK},   {"left", VK_LEFT},
+        {"right", VK_RIGHT},  {"up", VK_UP},         {"down", VK_DOWN},    {"tab", VK_TAB},
+        {"space", VK_SPACE},  {"*", VK_F8},          {"#", VK_F9},         {"backspace", VK_BACK},
+        {"home", VK_HOME},    {"end", VK_END},       {"pageup", VK_PRIOR}, {"pagedown", VK_NEXT}};
     std::string key = name;
     KeyStroke stroke;
     if (Lower(key).rfind("ctrl+", 0) == 0) {
@@ -146,6 +146,14 @@ std::optional<KeyStroke> KeyByName(const std::string& name) {
     if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0]))) {
         stroke.vk = UINT(std::toupper(static_cast<unsigned char>(key[0])));
         return stroke;
+    }
+    // Any key by its virtual-key number, 1 to 254.
+    if (Lower(key).rfind("vk:", 0) == 0) {
+        if (const std::optional<int> vk = ParseInt(std::string_view(key).substr(3));
+            vk && *vk >= 1 && *vk <= 254) {
+            stroke.vk = UINT(*vk);
+            return stroke;
+        }
     }
     return std::nullopt;
 }
@@ -186,6 +194,14 @@ public:
                 return Fail("wait held: the search neither paused nor ended in 60 seconds");
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return true;
+        }
+        if (sleeping) {
+            // What is posted meanwhile (a worker, a file's watch) is handled.
+            if (std::chrono::steady_clock::now() < sleepUntil) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return true;
+            }
+            sleeping = false;
         }
         if (waiting) {
             if (RunningWorkers() == 0 && RunningAnimations() == 0) {
@@ -257,6 +273,7 @@ private:
         failed = true;
         waiting = false;
         waitingForHold = false;
+        sleeping = false;
         return false;
     }
 
@@ -330,14 +347,25 @@ private:
             else
                 waiting = true;
             waitStart = std::chrono::steady_clock::now();
+        } else if (command == "sleep") {
+            const std::optional<int> ms = ParseInt(rest);
+            if (!ms || *ms < 0 || *ms > 60000) {
+                Fail("sleep: expected milliseconds, 0 to 60000");
+                return;
+            }
+            sleeping = true;
+            sleepUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(*ms);
         } else if (command == "shot") {
             if (rest.empty())
                 Fail("shot: a file name is needed");
             else if (!backends::SaveFrame(rest))
                 Fail("shot: cannot write " + rest);
         } else if (command == "dump") {
-            out << DescribeScreen() << '\n';
-            out.flush();
+            Json doc = Json::parse(DescribeScreen(), nullptr, false);
+            // Stepping aside for the desktop leaves every window as it was.
+            const backends::HeadlessDisplay* headless = backends::Headless();
+            doc["background"] = headless && headless->background;
+            Print(doc);
         } else {
             Fail("unknown command \"" + command + "\"");
         }
@@ -588,6 +616,8 @@ private:
     bool failed = false;
     bool waiting = false;
     std::chrono::steady_clock::time_point waitStart;
+    bool sleeping = false;
+    std::chrono::steady_clock::time_point sleepUntil;
     std::deque<int> pendingAnswers;
     std::vector<OpenBox*> boxes;
     // Where the last tap or drag left the pen: the wheel turns there.

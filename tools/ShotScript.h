@@ -13,8 +13,9 @@
 //                                  bar button; ok and close the title bar's
 //   choose TEXT                    an item of the open menu, else a list row
 //   key NAME                       enter, escape, back, backspace, tab, space,
-//                                  left, right, up, down, home, end, *, #, a
-//                                  letter or digit; Ctrl+NAME holds Control
+//                                  left, right, up, down, home, end, pageup,
+//                                  pagedown, *, #, a letter or digit, or vk:N
+//                                  for the virtual key N; Ctrl+NAME holds Control
 //                                  around it (Ctrl+C); pad-up, pad-down,
 //                                  pad-left, pad-right are the arrows of a
 //                                  directional pad: the mark 0x83 and the
@@ -35,13 +36,16 @@
 //   wait                           until no worker and no animation (a smooth
 //                                  scroll) is running, and what they posted
 //                                  has been handled; gives up after 60 s
+//   sleep MS                       MS milliseconds (at most 60000) pass while
+//                                  the program handles what is posted
 //   shot PNG | dump                a screenshot; the window system as JSON,
 //                                  the clipboard's text included
 // Blank lines and lines starting with '#' are skipped. Each command runs
 // when the program has nothing left to do, so a command sees the screen as
 // the previous one left it, inside modal loops too.
 //
-// Output, one JSON document a line: each `dump`, each message box as
+// Output, one JSON document a line: each `dump` (the window system, and
+// "background": whether the program stepped aside for the desktop), each message box as
 // {"messageBox":{"caption","text","flags","answer"}} when it closes, each
 // launch of another program as {"launch":[argv...]} (never run). A failing
 // command stops the script with "line N: ..." on the error stream.

@@ -130,6 +130,13 @@ void Print(const json& doc, bool asJson) {
 
 } // namespace
 
+json ChangedWhileReadJson(const std::string& file, int& exitCode) {
+    static constexpr const char* kChanged = "the file changed while it was read";
+    std::cerr << "quillora-tool: " << file << ": " << kChanged << "\n";
+    exitCode = kExitFailed;
+    return {{"error", kChanged}, {"file", file}};
+}
+
 const char* OpenResultName(int result) {
     static constexpr const char* kNames[] = {"Ok",        "OlderFormat",  "NewerFormat", "BadPath",
                                              "FileError", "MappingError", "ViewError"};
@@ -150,14 +157,16 @@ int OpenForTool(CPdbFile& db, const std::u16string& path, json& failure) {
     plat::SetMessageBoxPresenter(std::move(previous));
     if (result <= CPdbFile::NewerFormat)
         return result;
+    if (const plat::DWORD kept = db.GetOpenError())
+        error = kept;
     std::string why;
     if (result == CPdbFile::BadPath)
         why = "the path is too short to name a database";
-    else if (const auto text = error ? plat::SystemErrorText(error) : std::nullopt)
-        why = plat::Utf16ToUtf8(*text);
+    else if (error)
+        why = Narrow(plat::SystemErrorText(error).value_or(plat::FormatText(u"error %u", unsigned(error))));
     else
         why = "not a content database (its header, record list or AppInfo block does not fit in the file)";
-    failure = {{"open", result}, {"result", OpenResultName(result)}, {"error", why}};
+    failure = {{"open", result}, {"result", OpenResultName(result)}, {"file", Narrow(path)}, {"error", why}};
     return result;
 }
 
@@ -186,7 +195,7 @@ json InfoJson(const std::u16string& path, int& exitCode) {
     const std::uint16_t type = app.GetDbType();
     const std::u16string typeLabel =
         type <= 3 ? std::u16string(res::LoadString(res::IDS_DBTYPE_FREEWARE + type)) : std::u16string();
-    return {
+    json doc = {
         {"open", result},
         {"result", OpenResultName(result)},
         {"name", Narrow(db.GetName())},
@@ -204,6 +213,7 @@ json InfoJson(const std::u16string& path, int& exitCode) {
         {"coverImage", app.GetCoverImage()},
         {"fontTable", app.GetFontTable()},
     };
+    return db.VerifyUnchanged() ? doc : ChangedWhileReadJson(Narrow(path), exitCode);
 }
 
 json TreeJson(const std::u16string& path, int& exitCode) {
@@ -215,7 +225,7 @@ json TreeJson(const std::u16string& path, int& exitCode) {
     out = {{"children", walker.Chain(0, 0)}};
     if (walker.truncated)
         out["truncated"] = true;
-    return out;
+    return db.VerifyUnchanged() ? out : ChangedWhileReadJson(Narrow(path), exitCode);
 }
 
 json IndexJson(const std::u16string& path, int& exitCode) {
@@ -228,6 +238,8 @@ json IndexJson(const std::u16string& path, int& exitCode) {
     json titles = json::array();
     for (std::uint32_t index : list)
         titles.push_back(Narrow(db.GetRecordTitle(index)));
+    if (!db.VerifyUnchanged())
+        return ChangedWhileReadJson(Narrow(path), exitCode);
     return {{"records", list}, {"titles", titles}};
 }
 
@@ -261,6 +273,9 @@ void AddStoreCommands(CLI::App& app, int& exitCode) {
                 if (!options->json)
                     return;
             }
+            // The file changed while it was read: that went to standard error.
+            if (!options->json && exitCode != kExitOk)
+                return;
             Print(doc, options->json);
         });
     };

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+class CPdbFile;
+
 namespace tools {
 
 // Exit codes of the tool.
@@ -19,13 +21,20 @@ const char* OpenResultName(int result);
 
 // Opens a database for a subcommand and returns Open's result. A result above
 // NewerFormat is a failure: the container's own error box is kept back and
-// `failure` becomes {"open":n,"result":"...","error":"why"}, why being the
-// system's text for the error or the container's reason for refusing it.
+// `failure` becomes {"open":n,"result":"...","file":path,"error":"why"}, why
+// being the system's text for the error or the container's reason for
+// refusing it.
 int OpenForTool(CPdbFile& db, const std::u16string& path, nlohmann::json& failure);
 // Whether a document is such a failure.
 bool IsOpenFailure(const nlohmann::json& doc);
 // "cannot open FILE: why" for PrintError.
 std::string OpenFailureText(const std::string& file, const nlohmann::json& failure);
+
+// For a database whose file another program changed while it was read (cut
+// short, written, moved or deleted; CPdbFile::VerifyUnchanged): what was read
+// is not printed, the document is {"error":...,"file":...}, the message goes
+// to the error stream too, and exitCode becomes kExitFailed.
+nlohmann::json ChangedWhileReadJson(const std::string& file, int& exitCode);
 
 // Each sets exitCode to kExitOk, or kExitFailed when the file does not open
 // (the document is then the failure above).

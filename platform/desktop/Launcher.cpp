@@ -79,6 +79,29 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     return true;
 }
 
+// Controls (C0, DEL, C1), the line and paragraph separators and the
+// bidirectional embeddings, overrides and isolates: characters that hide or
+// reorder what the confirmation showed.
+bool Refused(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Where the fields of an e-mail address begin: its first '?' or '&', also
+// written as %3F or %26.
+std::size_t EndOfMailbox(std::u16string_view rest) {
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == u'?' || rest[i] == u'&')
+            return i;
+        if (rest[i] == u'%' && i + 2 < rest.size()) {
+            const char16_t a = rest[i + 1], b = Lower(rest[i + 2]);
+            if ((a == u'3' && b == u'f') || (a == u'2' && b == u'6'))
+                return i;
+        }
+    }
+    return rest.size();
+}
+
 } // namespace
 
 int SpawnDetached(const std::vector<std::string>& argv) {
@@ -92,6 +115,7 @@ int SpawnDetached(const std::vector<std::string>& argv) {
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 #ifdef POSIX_SPAWN_SETSID
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
 #endif
@@ -200,13 +224,13 @@ std::string CheckAddress(std::u16string_view address) {
     if (scheme.empty())
         return {};
     std::u16string_view rest = address.substr(scheme.size());
+    for (char16_t c : rest)
+        if (Refused(c))
+            return {};
     if (scheme == u"mailto:")
-        rest = rest.substr(0, rest.find(u'?'));
+        rest = rest.substr(0, EndOfMailbox(rest));
     if (!rest.empty() && rest.front() == u'-')
         return {};
-    for (char16_t c : rest)
-        if (c < 0x20 || c == 0x7F)
-            return {};
     std::u16string checked(address.substr(0, scheme.size()));
     checked += rest;
     return Utf16ToUtf8(checked);

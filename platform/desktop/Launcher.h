@@ -2,9 +2,10 @@
 // leave the program through here and nowhere else. The address is checked
 // (an allow-list of schemes, nothing that could be read as an option, no
 // control characters) and given to `xdg-open` as one argument of an argument
-// vector, never through a shell. The program is started detached, in an
-// environment without the dynamic loader's variables, and is never waited
-// on by the caller: a background reaper collects it.
+// vector, never through a shell. The program is started detached, its
+// standard streams on /dev/null, in an environment without the dynamic
+// loader's variables, and is never waited on by the caller: a background
+// reaper collects it.
 //
 // What it does not do: it does not know whether the desktop could open the
 // address; a launch that started is all it reports. Tests and the tool
@@ -50,9 +51,12 @@ int Launch(const std::vector<std::string>& argv);
 
 // The address as it would be handed on (UTF-8), or empty when it is refused:
 // scheme not http, https, mailto or tel (any letter case); the part after the
-// scheme starting with '-'; a control character anywhere. An e-mail address
-// keeps nothing from its first '?' on, since some mail programs attach the
-// local files named in its fields.
+// scheme starting with '-'; anywhere a control character (C0, DEL or C1), a
+// line or paragraph separator, or a bidirectional embedding, override or
+// isolate (U+202A-U+202E, U+2066-U+2069), which would make the address read
+// otherwise than it is. An e-mail address keeps nothing from its first '?' or
+// '&' on (or their %3F, %26), since some mail programs attach the local files
+// named in its fields.
 std::string CheckAddress(std::u16string_view address);
 
 // Checks the address and launches the desktop's opener with it. 0 when it

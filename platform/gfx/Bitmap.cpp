@@ -43,6 +43,15 @@ std::uint64_t DibBitsSize(const BITMAPINFOHEADER& h) {
     return DibStride(h.biBitCount, h.biWidth) * std::uint64_t(height);
 }
 
+std::uint64_t DibHeaderBlockSize(const BITMAPINFOHEADER& h) {
+    const std::uint64_t size = h.biSize;
+    if (h.biCompression != BI_BITFIELDS)
+        return size + 4 * std::uint64_t(DibColorEntries(h));
+    // Headers of 52 bytes and more hold the masks themselves; biClrUsed
+    // then only counts an optional table after them.
+    return size + (h.biSize < 52 ? 12 : 0) + 4 * std::uint64_t(h.biClrUsed);
+}
+
 namespace {
 
 std::shared_ptr<GdiObject> NewBitmap(int width, int height, int bitCount) {

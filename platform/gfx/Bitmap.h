@@ -18,6 +18,11 @@ std::uint32_t DibColorEntries(const BITMAPINFOHEADER& header);
 std::uint64_t DibStride(std::uint32_t bitCount, std::int64_t width);
 // biSizeImage for compressed formats, else stride * |height|.
 std::uint64_t DibBitsSize(const BITMAPINFOHEADER& header);
+// The bytes of the header and what follows it before the rows, as every
+// reader takes them: biSize, then for BI_BITFIELDS behind a header shorter
+// than 52 bytes the three masks and biClrUsed optional entries, otherwise
+// DibColorEntries entries. A block of this size is what CreateDIBSection reads.
+std::uint64_t DibHeaderBlockSize(const BITMAPINFOHEADER& header);
 
 // A 32-bit bitmap of w x h, filled black. Null for non-positive or too large
 // sizes (ERROR_INVALID_PARAMETER, or ERROR_NOT_ENOUGH_MEMORY).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <utility>
 
 #include FT_LCD_FILTER_H
@@ -12,6 +13,7 @@
 
 #include "platform/gfx/LogFont.h"
 #include "platform/gfx/Screen.h"
+#include "platform/kernel/File.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/Unicode.h"
@@ -19,6 +21,16 @@
 namespace plat::gfx {
 
 namespace {
+
+// FreeType opens a face file with a blocking open; a FIFO put in a font's
+// place (the program's Fonts folder is the user's) would hang it.
+bool IsReadableFontFile(const std::string& path) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
 
 int Round(double v) {
     return int(std::lround(v));
@@ -432,7 +444,8 @@ std::shared_ptr<const FallbackList> FontEngine::Fallbacks(const std::string& req
     return list;
 }
 
-std::shared_ptr<FontInstance> FontEngine::FallbackInstance(const FallbackFace& f, double emPixels, Subpixels lcd) {
+std::shared_ptr<FontInstance> FontEngine::FallbackInstance(const FallbackFace& f, double emPixels,
+                                                           Subpixels lcd) {
     const Key key{f.file, f.index, int(std::lround(emPixels * 64)), f.embolden, f.oblique, lcd, 0, true};
     if (auto it = instances.find(key); it != instances.end())
         if (auto live = it->second.lock())
@@ -464,7 +477,7 @@ std::shared_ptr<FontInstance> FontEngine::Instance(const FaceMatch& match, int l
             return live;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, match.file.c_str(), match.index, &face) != 0)
+    if (!IsReadableFontFile(match.file) || FT_New_Face(library, match.file.c_str(), match.index, &face) != 0)
         return nullptr;
     if (!FT_IS_SCALABLE(face)) {
         FT_Done_Face(face);
@@ -484,7 +497,7 @@ int FontEngine::AddFile(const std::string& path) {
     if (!Ready())
         return 0;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), -1, &face) != 0)
+    if (!IsReadableFontFile(path) || FT_New_Face(library, path.c_str(), -1, &face) != 0)
         return 0;
     const int faces = int(face->num_faces);
     FT_Done_Face(face);

@@ -1,9 +1,12 @@
 #include "platform/gfx/Png.h"
 
+#include "platform/kernel/File.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
 #include <png.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -123,9 +126,13 @@ bool WritePng(const Surface& surface, const std::filesystem::path& path, PngAlph
 }
 
 std::optional<Surface> ReadPng(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const int fd = OpenRegularFile(path);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
         return std::nullopt;
+    }
     Surface surface;
     std::vector<png_byte> row;
     const bool ok = Decode(file, surface, row);

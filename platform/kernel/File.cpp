@@ -5,7 +5,9 @@
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Unicode.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -61,6 +63,73 @@ std::mutex viewLock;
 std::map<const void*, std::size_t>& Views() {
     static auto* views = new std::map<const void*, std::size_t>;
     return *views;
+}
+
+// The views as the bus-error handler sees them: a fixed table it reads
+// without a lock. A slot is filled (length, then start) before its view is
+// handed out and emptied (start first) before the view is unmapped; slots
+// change under viewLock only.
+struct GuardSlot {
+    std::atomic<std::uintptr_t> begin{0};
+    std::atomic<std::size_t> length{0};
+    std::atomic<bool> damaged{false};
+};
+constexpr std::size_t kGuardSlots = 1024;
+GuardSlot guards[kGuardSlots];
+std::uintptr_t guardPage = 4096;
+struct sigaction previousBusAction;
+std::once_flag busHandlerInstalled;
+ViewMappedHook viewMappedHook;
+
+// A read of a view past the end of a file that shrank after it was mapped
+// (or of a page the device cannot read) raises SIGBUS. The view's pages from
+// the faulting one on are replaced by zero pages, the view is marked damaged,
+// and the read goes on with zeros; the store looks at the mark. Any other
+// bus error goes to what handled it before, as if there were no handler.
+// Async-signal-safe: atomics, mmap, sigaction and raise only.
+void OnBusError(int signal, siginfo_t* info, void*) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    // A fault has a positive code; a bus error sent by a process has none.
+    if (info->si_code > 0) {
+        for (GuardSlot& slot : guards) {
+            const std::uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+            const std::size_t length = slot.length.load(std::memory_order_acquire);
+            if (!begin || at < begin || at - begin >= length)
+                continue;
+            const std::uintptr_t from = at & ~(guardPage - 1);
+            const std::uintptr_t to = (begin + length + guardPage - 1) & ~(guardPage - 1);
+            void* zeros = ::mmap(reinterpret_cast<void*>(from), to - from, PROT_READ,
+                                 MAP_PRIVATE | MAP_FIXED | MAP_ANONYMOUS, -1, 0);
+            if (zeros == MAP_FAILED)
+                break;
+            slot.damaged.store(true, std::memory_order_release);
+            return;
+        }
+    }
+    ::sigaction(SIGBUS, &previousBusAction, nullptr);
+    // A fault comes back when the instruction runs again; a sent one does not.
+    if (info->si_code <= 0)
+        ::raise(signal);
+}
+
+void InstallBusHandler() {
+    std::call_once(busHandlerInstalled, [] {
+        guardPage = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = &OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+}
+
+// Under viewLock.
+GuardSlot* GuardOf(const void* view) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(view);
+    for (GuardSlot& slot : guards)
+        if (slot.begin.load(std::memory_order_relaxed) == begin)
+            return &slot;
+    return nullptr;
 }
 
 // The host path for a device path given in UTF-16; an embedded NUL cannot
@@ -207,8 +276,22 @@ const void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD 
         return nullptr;
     }
     ::madvise(view, std::size_t(length), MADV_RANDOM);
-    std::lock_guard guard(viewLock);
-    Views()[view] = std::size_t(length);
+    InstallBusHandler();
+    {
+        std::lock_guard guard(viewLock);
+        GuardSlot* slot = GuardOf(nullptr);
+        if (!slot) {
+            ::munmap(view, std::size_t(length));
+            SetLastError(DWORD(ENOMEM));
+            return nullptr;
+        }
+        slot->damaged.store(false, std::memory_order_relaxed);
+        slot->length.store(std::size_t(length), std::memory_order_release);
+        slot->begin.store(reinterpret_cast<std::uintptr_t>(view), std::memory_order_release);
+        Views()[view] = std::size_t(length);
+    }
+    if (viewMappedHook)
+        viewMappedHook(view, std::size_t(length));
     return view;
 }
 
@@ -223,9 +306,26 @@ BOOL UnmapViewOfFile(const void* view) {
         }
         length = it->second;
         Views().erase(it);
+        if (GuardSlot* slot = GuardOf(view)) {
+            slot->begin.store(0, std::memory_order_release);
+            slot->length.store(0, std::memory_order_release);
+        }
     }
     ::munmap(const_cast<void*>(view), length);
     return TRUE;
+}
+
+const std::atomic<bool>* GetViewDamageMark(const void* view) {
+    std::lock_guard guard(viewLock);
+    if (!view)
+        return nullptr;
+    GuardSlot* slot = GuardOf(view);
+    return slot ? &slot->damaged : nullptr;
+}
+
+ViewMappedHook SetViewMappedHook(ViewMappedHook hook) {
+    std::swap(viewMappedHook, hook);
+    return hook;
 }
 
 BOOL PrefetchView(const void* address, std::size_t bytes) {
@@ -298,6 +398,28 @@ BOOL DeleteFileW(std::u16string_view path) {
         return FALSE;
     }
     return TRUE;
+}
+
+int OpenRegularFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int refused = 0;
+    if (::fstat(fd, &st) != 0)
+        refused = errno;
+    else if (S_ISDIR(st.st_mode))
+        refused = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        refused = ENODEV;
+    if (refused) {
+        ::close(fd);
+        errno = refused;
+        return -1;
+    }
+    // A regular file reads the same either way; readers get the usual mode.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 } // namespace plat

@@ -9,7 +9,10 @@
 
 #include "platform/Types.h"
 
+#include <atomic>
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace plat {
@@ -63,8 +66,24 @@ HANDLE CreateFileMappingW(HANDLE file, const void* security, DWORD protect, DWOR
 // Maps `bytes` of the mapping (0: to its end) for reading. The offset must be
 // a multiple of the page size. The address stays fixed until unmapped.
 // Returns null on failure.
+//
+// Every view is guarded: when another program shrinks the file, a read past
+// its new end would kill the process with SIGBUS. Instead the view's pages
+// from the one read on turn into zero pages, the view is marked damaged (see
+// GetViewDamageMark) and the read goes on with zeros. At most 1024 views are
+// mapped at once (ENOMEM beyond).
 const void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, std::size_t bytes);
 BOOL UnmapViewOfFile(const void* view);
+
+// The view's damage mark: true once a read of it met a page the file no
+// longer had, after which its later pages read as zeros. Valid until the
+// view is unmapped; null for what is not a view's start.
+const std::atomic<bool>* GetViewDamageMark(const void* view);
+
+// Tests: called on the mapping thread each time a view has been mapped, to
+// change the file under a view at a known moment. Returns the hook replaced.
+using ViewMappedHook = std::function<void(const void* view, std::size_t bytes)>;
+ViewMappedHook SetViewMappedHook(ViewMappedHook hook);
 
 // Asks the system to read [address, address + bytes), a range inside one
 // view, into memory ahead of its use. Views are mapped for random access and
@@ -80,5 +99,12 @@ BOOL PrefetchView(const void* address, std::size_t bytes);
 BOOL CloseHandle(HANDLE object);
 
 BOOL DeleteFileW(std::u16string_view path);
+
+// Opens a file that the program did not make for reading, without waiting on
+// anything that is no regular file: the open does not block (a FIFO would
+// wait for a writer), and the descriptor must then be a regular file. Returns
+// the descriptor, or -1 with errno set (EISDIR for a folder, ENODEV for
+// FIFOs, sockets and devices).
+int OpenRegularFile(const std::filesystem::path& path);
 
 } // namespace plat

@@ -1,9 +1,12 @@
 #include "platform/kernel/Paths.h"
 
+#include "platform/kernel/RegFile.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <pwd.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +16,8 @@ namespace plat::paths {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::size_t kMaxUserDirsFile = 1 << 20;
 
 std::optional<std::string> Env(const char* name) {
     const char* v = std::getenv(name);
@@ -39,7 +44,11 @@ std::string UserName() {
 
 // Reads XDG_DOCUMENTS_DIR="$HOME/Documents" from user-dirs.dirs.
 std::optional<fs::path> DocumentsFromUserDirs(const fs::path& configHome, const fs::path& home) {
-    std::ifstream in(configHome / "user-dirs.dirs");
+    // The user's file: whatever stands in its place must not hang the start.
+    std::string text;
+    if (ReadWholeFile(configHome / "user-dirs.dirs", kMaxUserDirsFile, text) != 0)
+        return std::nullopt;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const std::string key = "XDG_DOCUMENTS_DIR=";

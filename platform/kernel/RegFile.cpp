@@ -1,12 +1,14 @@
 #include "platform/kernel/RegFile.h"
 
+#include "platform/kernel/File.h"
 #include "platform/kernel/Unicode.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,8 +49,18 @@ std::optional<DWORD> ParseHexNumber(std::string_view s) {
 std::optional<std::u16string> ParseQuoted(std::string_view& s) {
     if (s.empty() || s.front() != '"')
         return std::nullopt;
-    std::string out;
-    std::size_t i = 1;
+    // Most texts are plain ASCII without escapes: widened as they stand.
+    std::size_t plain = 1;
+    while (plain < s.size() && s[plain] != '"' && s[plain] != '\\' &&
+           static_cast<unsigned char>(s[plain]) < 0x80)
+        ++plain;
+    if (plain < s.size() && s[plain] == '"') {
+        std::u16string text(s.begin() + 1, s.begin() + std::ptrdiff_t(plain));
+        s.remove_prefix(plain + 1);
+        return text;
+    }
+    std::string out(s.substr(1, plain - 1));
+    std::size_t i = plain;
     for (;; ++i) {
         if (i >= s.size())
             return std::nullopt;
@@ -97,28 +109,15 @@ std::optional<std::u16string> RepresentableText(const std::vector<BYTE>& data) {
     return text;
 }
 
-std::vector<std::string> SplitLines(std::string_view text, bool& crlf, bool& bom) {
-    std::vector<std::string> out;
-    crlf = false;
-    bom = text.substr(0, 3) == "\xEF\xBB\xBF";
-    if (bom)
-        text.remove_prefix(3);
-    // The first line decides the line ends; a stray '\r' elsewhere stays in its line.
-    bool first = true;
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (first)
-            crlf = nl != std::string_view::npos && !line.empty() && line.back() == '\r';
-        if (crlf && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        first = false;
-        out.emplace_back(line);
-        if (nl == std::string_view::npos)
-            break;
-        text.remove_prefix(nl + 1);
-    }
-    return out;
+std::size_t PathHash(std::u16string_view path) {
+    std::size_t h = 14695981039346656037ull;
+    for (char16_t c : path)
+        h = (h ^ FoldCase(c)) * 1099511628211ull;
+    return h;
+}
+
+std::size_t NameHash(std::u16string_view name) {
+    return std::hash<std::u16string_view>{}(name);
 }
 
 } // namespace
@@ -152,22 +151,73 @@ bool KeyPathsEqual(std::u16string_view a, std::u16string_view b) {
     return EqualsIgnoreCase(a, b);
 }
 
-RegFile::RegFile(std::u16string root) : rootName(std::move(root)) {
-    Line first;
-    first.raw = {"REGEDIT4"};
-    lines.push_back(first);
-    lines.push_back(Line{{""}});
+template<class Equal>
+std::optional<std::size_t> RegFile::NameIndex::Find(std::size_t hash, Equal equal) const {
+    if (slots.empty())
+        return std::nullopt;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = std::uint32_t(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots[i];
+        if (slot.position == 0)
+            return std::nullopt;
+        if (slot.hash == std::uint32_t(hash) && equal(slot.position - 1))
+            return slot.position - 1;
+    }
 }
 
-std::optional<std::size_t> RegFile::FindExactKey(std::u16string_view path) const {
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (KeyPathsEqual(keys[i].path, path))
-            return i;
+template<class Equal>
+std::optional<std::size_t> RegFile::NameIndex::FindOrAdd(std::size_t hash, std::size_t position,
+                                                         Equal equal) {
+    // At most half full, so that every probe ends soon at an empty slot.
+    if (2 * (used + 1) > slots.size())
+        Grow();
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = std::uint32_t(hash) & mask;
+    for (; slots[i].position; i = (i + 1) & mask)
+        if (slots[i].hash == std::uint32_t(hash) && equal(slots[i].position - 1))
+            return slots[i].position - 1;
+    slots[i] = Slot{std::uint32_t(hash), std::uint32_t(position + 1)};
+    ++used;
     return std::nullopt;
 }
 
+void RegFile::NameIndex::Grow() {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    const std::size_t mask = slots.size() - 1;
+    // Only the low bits of the hash pick a slot; they are all kept.
+    for (const Slot& slot : old) {
+        if (!slot.position)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (slots[i].position)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+}
+
+RegFile::RegFile(std::u16string root) : rootName(std::move(root)) {
+    AddRawLine("REGEDIT4");
+    AddRawLine("");
+}
+
+void RegFile::AddRawLine(std::string_view text) {
+    const std::size_t offset = source.size();
+    source += text;
+    physical.push_back(Span{offset, text.size()});
+    Line line;
+    line.rawFirst = physical.size() - 1;
+    line.rawCount = 1;
+    lines.push_back(line);
+}
+
+std::optional<std::size_t> RegFile::FindExactKey(std::u16string_view path) const {
+    return keyIndex.Find(PathHash(path), [&](std::size_t k) { return KeyPathsEqual(keys[k].path, path); });
+}
+
 std::size_t RegFile::NewKey(std::u16string_view path) {
-    keys.push_back(Key{std::u16string(path), {}});
+    keys.push_back(Key{std::u16string(path), {}, {}, {}});
+    keyIndex.FindOrAdd(PathHash(path), keys.size() - 1, [](std::size_t) { return false; });
     return keys.size() - 1;
 }
 
@@ -193,8 +243,8 @@ std::size_t RegFile::AddKey(std::u16string_view path) {
         key = *k;
     else
         key = NewKey(path);
-    if (!lines.empty() && !(lines.back().raw.size() == 1 && Trim(lines.back().raw[0]).empty()))
-        lines.push_back(Line{{""}});
+    if (!lines.empty() && !(lines.back().rawCount == 1 && Trim(Physical(lines.back().rawFirst)).empty()))
+        AddRawLine("");
     Line header;
     header.key = int(key);
     header.dirty = true;
@@ -203,42 +253,49 @@ std::size_t RegFile::AddKey(std::u16string_view path) {
 }
 
 const RegFile::Value* RegFile::FindValue(std::size_t key, std::u16string_view name) const {
-    for (const Value& v : keys[key].values)
-        if (v.name == name)
-            return &v;
-    return nullptr;
+    const Key& k = keys[key];
+    const auto found =
+        k.valueIndex.Find(NameHash(name), [&](std::size_t v) { return k.values[v].name == name; });
+    return found ? &k.values[*found] : nullptr;
 }
 
 void RegFile::SetValue(std::size_t key, std::u16string_view name, DWORD type, std::vector<BYTE> data) {
-    auto& values = keys[key].values;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i].name != name)
-            continue;
-        values[i].type = type;
-        values[i].data = std::move(data);
-        for (Line& l : lines)
-            if (l.key == int(key) && l.value == int(i))
-                l.dirty = true;
+    Key& k = keys[key];
+    const std::size_t hash = NameHash(name);
+    if (const auto found = k.valueIndex.Find(hash, [&](std::size_t v) { return k.values[v].name == name; })) {
+        k.values[*found].type = type;
+        k.values[*found].data = std::move(data);
+        lines[k.valueLine[*found]].dirty = true;
         return;
     }
-    values.push_back(Value{std::u16string(name), type, std::move(data)});
+    k.valueIndex.FindOrAdd(hash, k.values.size(), [](std::size_t) { return false; });
+    k.values.push_back(Value{std::u16string(name), type, std::move(data)});
+    k.valueLine.push_back(0); // set below
     Line line;
     line.key = int(key);
-    line.value = int(values.size() - 1);
+    line.value = int(k.values.size() - 1);
     line.dirty = true;
     std::optional<std::size_t> last;
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t i = lines.size(); i-- > 0 && !last;)
         if (lines[i].key == int(key))
             last = i;
     if (!last) {
         AddKey(keys[key].path);
         last = lines.size() - 1;
     }
-    lines.insert(lines.begin() + std::ptrdiff_t(*last + 1), line);
+    const std::size_t at = *last + 1;
+    // Lines after the new one move down by one; at the end there are none.
+    if (at < lines.size())
+        for (Key& other : keys)
+            for (std::size_t& l : other.valueLine)
+                if (l >= at)
+                    ++l;
+    lines.insert(lines.begin() + std::ptrdiff_t(at), line);
+    keys[key].valueLine.back() = at;
 }
 
-std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>& physical, std::size_t at) {
-    std::string_view s = Trim(physical[at]);
+std::size_t RegFile::ParseValue(std::size_t key, std::size_t at) {
+    std::string_view s = Trim(Physical(at));
     std::u16string name;
     if (!s.empty() && s.front() == '@') {
         s.remove_prefix(1);
@@ -248,6 +305,8 @@ std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>&
             return 0;
         name = std::move(*quoted);
     }
+    const std::size_t hash = NameHash(name);
+    keys[key].valueIndex.Prefetch(hash);
     s = Trim(s);
     if (s.empty() || s.front() != '=')
         return 0;
@@ -285,19 +344,24 @@ std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>&
             return 0;
         s.remove_prefix(1);
         // Bytes "xx,xx," with "\" at the end of a line continuing on the next.
-        std::string list;
-        for (;;) {
-            std::string_view part = Trim(s);
-            if (part.empty() || part.back() != '\\') {
-                list += part;
-                break;
+        std::string joined;
+        std::string_view list = Trim(s);
+        if (!list.empty() && list.back() == '\\') {
+            for (;;) {
+                std::string_view part = Trim(s);
+                if (part.empty() || part.back() != '\\') {
+                    joined += part;
+                    break;
+                }
+                part.remove_suffix(1);
+                joined += part;
+                if (at + used >= physical.size())
+                    return 0;
+                s = Physical(at + used++);
             }
-            part.remove_suffix(1);
-            list += part;
-            if (at + used >= physical.size())
-                return 0;
-            s = physical[at + used++];
+            list = joined;
         }
+        data.reserve(list.size() / 3 + 1);
         std::string_view rest = list;
         while (!rest.empty()) {
             const std::size_t comma = rest.find(',');
@@ -323,43 +387,70 @@ std::size_t RegFile::ParseValue(std::size_t key, const std::vector<std::string>&
     }
 
     Line line;
-    line.raw.assign(physical.begin() + std::ptrdiff_t(at), physical.begin() + std::ptrdiff_t(at + used));
+    line.rawFirst = at;
+    line.rawCount = used;
     line.key = int(key);
-    auto& values = keys[key].values;
-    int index = -1;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (values[i].name == name)
-            index = int(i);
-    if (index < 0) {
-        values.push_back(Value{std::move(name), type, std::move(data)});
-        index = int(values.size() - 1);
+    Key& k = keys[key];
+    const auto found = k.valueIndex.FindOrAdd(hash, k.values.size(),
+                                              [&](std::size_t v) { return k.values[v].name == name; });
+    std::size_t index;
+    if (!found) {
+        index = k.values.size();
+        k.values.push_back(Value{std::move(name), type, std::move(data)});
+        k.valueLine.push_back(lines.size());
     } else {
-        values[std::size_t(index)].type = type;
-        values[std::size_t(index)].data = std::move(data);
+        index = *found;
+        k.values[index].type = type;
+        k.values[index].data = std::move(data);
         // The earlier line no longer says what the value is.
-        for (Line& l : lines)
-            if (l.key == int(key) && l.value == index) {
-                l.key = -1;
-                l.value = -1;
-                l.unread = true;
-            }
+        Line& earlier = lines[k.valueLine[index]];
+        earlier.key = -1;
+        earlier.value = -1;
+        earlier.unread = true;
+        k.valueLine[index] = lines.size();
     }
-    line.value = index;
-    lines.push_back(std::move(line));
+    line.value = int(index);
+    lines.push_back(line);
     return used;
 }
 
 void RegFile::Parse(std::string_view text) {
     keys.clear();
+    keyIndex.Clear();
     lines.clear();
-    const std::vector<std::string> physical = SplitLines(text, crlf, bom);
+    physical.clear();
+    crlf = false;
+    bom = text.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom)
+        text.remove_prefix(3);
+    source.assign(text);
+    std::size_t lineEnds = 0;
+    for (const char *p = source.data(), *end = p + source.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)))) != nullptr; ++p)
+        ++lineEnds;
+    physical.reserve(lineEnds + 1);
+    // The first line decides the line ends; a stray '\r' elsewhere stays in its line.
+    for (std::size_t from = 0; from < source.size();) {
+        const std::size_t nl = source.find('\n', from);
+        std::size_t length = (nl == std::string::npos ? source.size() : nl) - from;
+        if (physical.empty())
+            crlf = nl != std::string::npos && length > 0 && source[from + length - 1] == '\r';
+        if (crlf && length > 0 && source[from + length - 1] == '\r')
+            --length;
+        physical.push_back(Span{from, length});
+        if (nl == std::string::npos)
+            break;
+        from = nl + 1;
+    }
+    lines.reserve(physical.size());
     const std::u16string prefix = rootName + u"\\";
     int current = -1;
     bool foreign = false;
     for (std::size_t at = 0; at < physical.size();) {
-        const std::string_view t = Trim(physical[at]);
+        const std::string_view t = Trim(Physical(at));
         Line raw;
-        raw.raw = {physical[at]};
+        raw.rawFirst = at;
+        raw.rawCount = 1;
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
             current = -1;
             foreign = true;
@@ -376,12 +467,12 @@ void RegFile::Parse(std::string_view text) {
                 foreign = false;
                 raw.key = current;
             }
-            lines.push_back(std::move(raw));
+            lines.push_back(raw);
             ++at;
             continue;
         }
         if (current >= 0 && !t.empty() && (t.front() == '"' || t.front() == '@')) {
-            if (std::size_t used = ParseValue(std::size_t(current), physical, at)) {
+            if (std::size_t used = ParseValue(std::size_t(current), at)) {
                 at += used;
                 continue;
             }
@@ -389,7 +480,7 @@ void RegFile::Parse(std::string_view text) {
         const bool harmless = t.empty() || t.front() == ';' || t.front() == '#' || foreign ||
                               (at == 0 && (t == "REGEDIT4" || t.starts_with("Windows Registry Editor")));
         raw.unread = !harmless;
-        lines.push_back(std::move(raw));
+        lines.push_back(raw);
         ++at;
     }
     if (lines.empty()) {
@@ -444,6 +535,7 @@ std::string RegFile::ValueText(const Value& value) const {
 std::string RegFile::Serialize() const {
     const char* eol = crlf ? "\r\n" : "\n";
     std::string out = bom ? "\xEF\xBB\xBF" : "";
+    out.reserve(source.size() + physical.size() * 2 + 16);
     auto emit = [&](std::string_view text) {
         // Generated text separates its physical lines with '\n'.
         for (;;) {
@@ -456,13 +548,16 @@ std::string RegFile::Serialize() const {
         }
     };
     for (const Line& l : lines) {
-        if (l.dirty && l.key >= 0 && l.value < 0)
+        if (l.dirty && l.key >= 0 && l.value < 0) {
             emit(HeaderText(keys[std::size_t(l.key)]));
-        else if (l.dirty && l.key >= 0)
+        } else if (l.dirty && l.key >= 0) {
             emit(ValueText(keys[std::size_t(l.key)].values[std::size_t(l.value)]));
-        else
-            for (const std::string& r : l.raw)
-                emit(r);
+        } else {
+            for (std::size_t i = l.rawFirst; i < l.rawFirst + l.rawCount; ++i) {
+                out += Physical(i);
+                out += eol;
+            }
+        }
     }
     return out;
 }
@@ -471,13 +566,13 @@ std::size_t RegFile::UnreadLineCount() const {
     std::size_t n = 0;
     for (const Line& l : lines)
         if (l.unread)
-            n += l.raw.size();
+            n += l.rawCount;
     return n;
 }
 
 int ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& out) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return errno;
     struct stat st {};
@@ -485,10 +580,6 @@ int ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& out) 
         const int e = errno;
         ::close(fd);
         return e;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
     if (std::uint64_t(st.st_size) > maxBytes) {
         ::close(fd);
@@ -523,8 +614,6 @@ int ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& out) 
 
 namespace {
 
-constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
-
 int MakeFolders(const fs::path& folder) {
     if (folder.empty())
         return 0;
@@ -555,58 +644,104 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-// Temporary files of writers that were killed before their rename. Only
-// old ones go: a younger one may belong to a writer still at work.
-void RemoveStaleTemporaries(const fs::path& path) {
-    const std::string prefix = "." + path.filename().string() + ".";
-    const auto now = fs::file_time_type::clock::now();
-    std::error_code ec;
-    for (fs::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::error_code timeError;
-        const auto written = fs::last_write_time(it->path(), timeError);
-        if (!timeError && now - written > kStaleTemporaryAge && it->is_regular_file(timeError))
-            fs::remove(it->path(), timeError);
+bool IsTemporaryOf(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Where a save of `path` goes: through symbolic links, also a dangling one
+// (its target is made), so that a settings file linked from elsewhere stays
+// linked.
+std::optional<fs::path> FollowLinks(fs::path path, int& error) {
+    for (int hops = 0;; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec)))
+            return path;
+        if (hops == 40) {
+            error = ELOOP;
+            return std::nullopt;
+        }
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) {
+            error = ec.value();
+            return std::nullopt;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
 }
 
 } // namespace
 
-int ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
-    fs::path path = requested;
-    // A settings file linked from elsewhere stays linked: replace its target.
+void RemoveAbandonedTemporaries(const fs::path& requested) {
+    int error = 0;
+    const std::optional<fs::path> path = FollowLinks(requested, error);
+    if (!path)
+        return;
+    const std::string prefix = "." + path->filename().string() + ".";
+    const fs::path folder = path->parent_path().empty() ? fs::path(".") : path->parent_path();
     std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        const fs::path target = fs::weakly_canonical(path, ec);
-        if (!ec)
-            path = target;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path temp = it->path();
+        if (!IsTemporaryOf(temp.filename().string(), prefix))
+            continue;
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A writer holds its temporary locked until the rename: one that can
+        // be locked was left by a writer that is gone.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(temp.c_str());
+        ::close(fd);
     }
-    const fs::path folder = path.parent_path();
-    if (int e = MakeFolders(folder))
-        return e;
+}
 
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return errno;
+int ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
     int e = 0;
+    const std::optional<fs::path> followed = FollowLinks(requested, e);
+    if (!followed)
+        return e;
+    const fs::path path = *followed;
+    const fs::path folder = path.parent_path();
+    if (int made = MakeFolders(folder))
+        return made;
+
+    // Locked from its creation to its rename (see RemoveAbandonedTemporaries);
+    // one removed by a clean-up before the lock was taken is made again.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+        fd = ::mkstemp(temp.data());
+        if (fd < 0)
+            return errno;
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) {
+            e = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return e;
+        }
+        if (st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+            if (attempt == 8)
+                return EAGAIN;
+        }
+    }
     if (::fchmod(fd, 0600) != 0)
         e = errno;
     if (!e)
         e = WriteAll(fd, bytes);
     if (!e && ::fsync(fd) != 0)
         e = errno;
-    if (::close(fd) != 0 && !e)
-        e = errno;
     if (!e && ::rename(temp.c_str(), path.c_str()) != 0)
         e = errno;
-    if (e) {
+    if (e)
         ::unlink(temp.c_str());
+    if (::close(fd) != 0 && !e)
+        e = errno;
+    if (e)
         return e;
-    }
     // The rename is durable once the folder is; a folder that cannot be
     // synced (some file systems refuse) still holds a whole file.
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -614,7 +749,6 @@ int ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
         ::fsync(dir);
         ::close(dir);
     }
-    RemoveStaleTemporaries(path);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -22,6 +23,7 @@ struct Hive {
     std::filesystem::path path;
     RegFile doc;
     bool writable;
+    bool tidied = false; // temporaries of killed saves removed
 };
 
 struct Slot {
@@ -152,6 +154,10 @@ LONG OpenOrCreate(Hkey root, std::u16string_view subKey, DWORD access, bool crea
         path = path.empty() ? *sub : path + u"\\" + *sub;
 
     Hive& hive = *parent.hive;
+    // The program starts by creating its key: what earlier runs killed in the
+    // middle of a save left behind goes then.
+    if (create && hive.writable && !std::exchange(hive.tidied, true))
+        RemoveAbandonedTemporaries(hive.path);
     auto key = hive.doc.FindKey(path);
     DWORD how = REG_OPENED_EXISTING_KEY;
     if (!key) {

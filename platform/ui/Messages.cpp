@@ -223,9 +223,9 @@ bool ConvertInput(QueueEntry& e) {
         WORD keys = 0;
         if (s.Find(s.stylusTarget))
             keys |= WORD(MK_LBUTTON);
-        if (s.shiftPressed)
+        if (s.inputShiftDown)
             keys |= WORD(MK_SHIFT);
-        if (s.controlPressed)
+        if (s.inputControlDown)
             keys |= WORD(MK_CONTROL);
         const auto word = [](int v) { return WORD(std::int16_t(std::clamp(v, -32768, 32767))); };
         m.hwnd = target;
@@ -242,6 +242,9 @@ bool ConvertInput(QueueEntry& e) {
             return false;
         m.hwnd = target;
         UINT vk = ev.vk;
+        e.carriesKeys = true;
+        e.shiftDown = s.inputShiftDown;
+        e.controlDown = s.inputControlDown;
         if (ev.kind == InputEvent::Kind::Char) {
             m.message = WM_CHAR;
             m.wParam = ev.ch;
@@ -256,9 +259,11 @@ bool ConvertInput(QueueEntry& e) {
         }
         const bool down = ev.kind == InputEvent::Kind::KeyDown;
         if (vk == VK_SHIFT)
-            s.shiftPressed = down;
+            s.inputShiftDown = down;
         if (vk == VK_CONTROL)
-            s.controlPressed = down;
+            s.inputControlDown = down;
+        e.shiftDown = s.inputShiftDown;
+        e.controlDown = s.inputControlDown;
         m.message = down ? WM_KEYDOWN : WM_KEYUP;
         m.wParam = vk;
         m.lParam = down ? 1 : LPARAM(0xC0000001);
@@ -310,15 +315,6 @@ void ConvertPendingInput() {
             s.queue.erase(it);
         }
     }
-}
-
-void NoteKeyTaken(WindowSystem& s, const MSG& m) {
-    if (m.message != WM_KEYDOWN && m.message != WM_KEYUP)
-        return;
-    if (m.wParam == VK_SHIFT)
-        s.shiftDown = m.message == WM_KEYDOWN;
-    if (m.wParam == VK_CONTROL)
-        s.controlDown = m.message == WM_KEYDOWN;
 }
 
 bool Matches(const MSG& m, Hwnd filter, UINT min, UINT max) {
@@ -376,7 +372,10 @@ bool Take(MSG* out, Hwnd filter, UINT min, UINT max, bool remove) {
                 continue;
             *out = it->msg;
             if (remove) {
-                NoteKeyTaken(s, it->msg);
+                if (it->carriesKeys) {
+                    s.shiftDown = it->shiftDown;
+                    s.controlDown = it->controlDown;
+                }
                 s.queue.erase(it);
             }
             return true;

@@ -157,8 +157,9 @@ BOOL WaitMessage();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 void PostQuitMessage(int exitCode);
-// Down state of VK_SHIFT and VK_CONTROL as the key messages taken from the
-// queue so far left it: the high bit set (a negative SHORT) while down.
+// Down state of VK_SHIFT and VK_CONTROL as of the key message last taken
+// from the queue (not the keys queued behind it): the high bit set (a
+// negative SHORT) while down.
 short GetKeyState(int virtKey);
 
 // Work that runs off the user-interface thread counts itself here, so that

@@ -359,7 +359,7 @@ void ResetWindowSystem() {
     s.active = s.focus = s.capture = s.stylusTarget = Hwnd();
     s.pendingActivation.reset();
     s.activationDepth = 0;
-    s.shiftDown = s.controlDown = s.shiftPressed = s.controlPressed = false;
+    s.shiftDown = s.controlDown = s.inputShiftDown = s.inputControlDown = false;
     s.cursor = Hcursor();
 }
 

@@ -69,6 +69,13 @@ struct QueueEntry {
     std::uint64_t token = 0; // finds a converting entry again
     MSG msg;
     InputEvent event;
+    // Key messages carry the modifiers as their key made them; taking one
+    // makes that the state GetKeyState reports.
+    bool carriesKeys = false;
+    bool shiftDown = false; // as of the key message last taken from the queue
+    bool controlDown = false;
+    bool inputShiftDown = false; // as of the last key turned into a message
+    bool inputControlDown = false;
 };
 
 class WindowSystem {
@@ -134,14 +141,15 @@ public:
     std::uint64_t nextToken = 1;
     bool quitPosted = false;
     int quitCode = 0;
-    // Shift and Control as the key messages taken from the queue left them
-    // (GetKeyState, TranslateMessage): a key pressed with a modifier in one
-    // burst of input still sees the modifier down.
+    // Shift and Control as of the key message last taken from the queue
+    // (GetKeyState, TranslateMessage): keys queued behind it do not change
+    // what the message being handled sees.
     bool shiftDown = false;
     bool controlDown = false;
-    // The same as the host's input arrived (the MK_ flags of wheel messages).
-    bool shiftPressed = false;
-    bool controlPressed = false;
+    // The same as of the last key turned into a message (the MK_ flags of
+    // wheel messages).
+    bool inputShiftDown = false;
+    bool inputControlDown = false;
     Hwnd stylusTarget; // window that got the stylus down (implicit capture)
     bool stylusInScrollBar = false;
 

@@ -168,9 +168,10 @@ TEST_F(CommandsTest, AFileThatCannotBeRemovedGetsTheErrorBoxAndStaysOpen) {
     Command(list, res::ID_DELETE_DATABASE);
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].caption, u"Error");
-    // Read-only for this user, or immutable where permissions do not bind it.
-    EXPECT_TRUE(boxes.boxes[1].text == u"Permission denied" ||
-                boxes.boxes[1].text == u"Operation not permitted")
+    // The file, then why: read-only for this user, or immutable where
+    // permissions do not bind it.
+    EXPECT_TRUE(boxes.boxes[1].text == alpha + u"\n\nPermission denied" ||
+                boxes.boxes[1].text == alpha + u"\n\nOperation not permitted")
         << Utf16ToUtf8(boxes.boxes[1].text);
     EXPECT_TRUE(std::filesystem::exists(Utf16ToUtf8(alpha)));
     EXPECT_TRUE(App().IsOpen());

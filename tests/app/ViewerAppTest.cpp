@@ -9,7 +9,12 @@
 #include "screens/RecordListDlg.h"
 #include "tests/app/ProgramFixture.h"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace plat;
 using programtest::ProgramTest;
@@ -129,6 +134,90 @@ TEST_F(ProgramTest, SwitchToAVanishedFileReportsOnceAndReturnsToThePrevious) {
     EXPECT_EQ(App().home->subjects.size(), 2u);
     SettingsStore stored;
     EXPECT_EQ(StoredSettings(stored).ValueOf(u"LastDB").AsText(), alpha);
+}
+
+namespace {
+
+// Three subjects of twelve entries of 600 bytes: past 8 KiB lie the entries
+// of the last subject.
+authoring::PdbFile Pages(const std::string& name) {
+    authoring::ContentBuilder b(name);
+    for (int s = 0; s < 3; ++s) {
+        const auto subject = b.AddCategory(authoring::kNone, "Subject " + std::to_string(s));
+        for (int e = 0; e < 12; ++e)
+            b.AddEntry(subject, "Entry " + std::to_string(e), 1,
+                       authoring::Bytes(600, std::uint8_t('a' + e)));
+    }
+    return b.Build();
+}
+
+} // namespace
+
+// Another program cuts the open database short. Whether a read runs past the
+// cut or only the file's watch notices, the program says once that the
+// database cannot be opened, then finds and opens the databases again.
+TEST_F(ProgramTest, ADatabaseCutShortUnderTheProgramIsReportedOnceAndReplaced) {
+    for (const bool browse : {true, false}) {
+        SCOPED_TRACE(browse ? "read past the cut" : "noticed by the watch");
+        const auto alpha = Install(Pages("HL_Alpha"), "HL_Alpha.PDB");
+        const auto beta = Install(Subjects(2, "HL_Beta"), "HL_Beta.PDB");
+        Start();
+        ASSERT_EQ(App().GetPath(), alpha);
+        testing_support::MessageBoxRecorder boxes(IDOK);
+        ASSERT_TRUE(testing_support::TruncateInAChild(Utf16ToUtf8(alpha), 8192));
+        if (browse) {
+            App().ShowCategory(App().home->subjects[2]);
+            Pump();
+        }
+        for (int i = 0; i < 2000 && boxes.boxes.empty(); ++i) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(Texts(boxes.boxes), u"Cannot open database.|");
+        EXPECT_EQ(App().GetPath(), beta);
+        EXPECT_EQ(App().recordList, nullptr);
+        ASSERT_NE(App().home, nullptr);
+        EXPECT_EQ(App().home->subjects.size(), 2u);
+        session.reset();
+        loop.reset();
+        std::filesystem::remove(Utf16ToUtf8(alpha));
+    }
+}
+
+// Files that fail to open are told of once each, naming the file and the
+// reason, however often the databases are looked for again.
+TEST_F(ProgramTest, DiscoveryAndOpenErrorsNameTheFileOnceEach) {
+    const auto good = Install(Subjects(2), "HL_Alpha.PDB");
+    const auto folder = dir.path() / "pf" / "Kestrelon";
+    const std::filesystem::path empty = folder / "HL_Empty.PDB";
+    const std::filesystem::path fifo = folder / "HL_Fifo.PDB";
+    const std::filesystem::path loop = folder / "HL_Loop.PDB";
+    std::ofstream(empty).close();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("HL_Loop.PDB", loop);
+    testing_support::MessageBoxRecorder boxes(IDOK);
+    {
+        SettingsStore store; // the last database is one that fails
+        store.Load(HKEY_CURRENT_USER, kSettingsKey);
+        store.ValueOf(u"LastDB").SetText(Utf8ToUtf16Lenient(fifo.string()));
+        store.Save();
+    }
+    Start();
+    EXPECT_EQ(App().GetPath(), good);
+    std::vector<std::u16string> texts;
+    for (const auto& b : boxes.boxes)
+        texts.push_back(b.text);
+    std::sort(texts.begin(), texts.end());
+    const auto told = [](const std::filesystem::path& p, std::u16string_view why) {
+        return Utf8ToUtf16Lenient(p.string()) + u"\n\n" + std::u16string(why);
+    };
+    EXPECT_EQ(texts,
+              (std::vector<std::u16string>{told(empty, u"No data available"), told(fifo, u"No such device"),
+                                           told(loop, u"Too many levels of symbolic links")}));
+    // Looking again tells nothing new.
+    Command(App().home, res::ID_REFRESH);
+    App().home->RebuildDatabaseMenu();
+    EXPECT_EQ(boxes.boxes.size(), 3u);
 }
 
 TEST_F(ProgramTest, FailedSwitchWithNothingOpenBeforeLeavesNothingOpen) {

@@ -110,6 +110,7 @@ TEST(LinkTest, WebAndEmailAddressesAreConfirmedThenPrefixedWhenTheyHaveNoScheme)
          u"j\u00fcrgen@example.org",
          u"Would you like to send an email to:\n'j\u00fcrgen@example.org'",
          {"mailto:j\xC3\xBCrgen@example.org"}},
+        {true, u"moc.\u202Eexample", u"Go OnLine to:\nmoc.\u202Eexample", {}},
     };
     for (const Case& c : cases) {
         RecordingHandler handler;
@@ -119,10 +120,15 @@ TEST(LinkTest, WebAndEmailAddressesAreConfirmedThenPrefixedWhenTheyHaveNoScheme)
             Glyph::URLLink(&handler, c.text).Activate();
         else
             Glyph::EmailLink(&handler, c.text).Activate();
-        ASSERT_EQ(boxes.boxes.size(), 1u);
+        ASSERT_EQ(boxes.boxes.size(), c.launched.empty() ? 2u : 1u);
         EXPECT_EQ(boxes.boxes[0].text, c.question);
         EXPECT_EQ(boxes.boxes[0].flags, kQuestion);
         EXPECT_EQ(launcher.launches, c.launched) << plat::Utf16ToUtf8(c.text);
+        // A refused address says so.
+        if (c.launched.empty()) {
+            EXPECT_EQ(boxes.boxes[1].text, u"This address cannot be opened.");
+            EXPECT_EQ(boxes.boxes[1].flags, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        }
     }
 }
 
@@ -155,6 +161,14 @@ TEST(LinkTest, AddressTooLongForTheBufferIsNotOpened) {
     EXPECT_EQ(launcher.launches.size(), 2u);
     Glyph::URLLink(&handler, withScheme + u"a").Activate();
     EXPECT_EQ(launcher.launches.size(), 2u);
+
+    // A telephone number is held to the same buffer ("tel:" + number).
+    Glyph::PhoneLink(&handler, std::u16string(259 - 4, u'5'), u"Fits").Activate();
+    EXPECT_EQ(launcher.launches.size(), 3u);
+    Glyph::PhoneLink(&handler, std::u16string(259 - 3, u'5'), u"Too long").Activate();
+    EXPECT_EQ(launcher.launches.size(), 3u);
+    ASSERT_EQ(boxes.boxes.size(), 9u);
+    EXPECT_EQ(boxes.boxes[8].text, u"This address is too long to open.");
 }
 
 // The site export names the address a link would open without opening it;

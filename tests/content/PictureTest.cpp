@@ -16,6 +16,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <string_view>
 #include <vector>
 
 using namespace plat;
@@ -67,6 +68,25 @@ Surface Shown(const Picture& p) {
 
 std::uint32_t Pixel(Rgb c) {
     return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+}
+
+std::vector<std::uint8_t> FromBase64(std::string_view text) {
+    static constexpr std::string_view kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<std::uint8_t> out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const std::size_t v = kDigits.find(c);
+        if (v == std::string_view::npos)
+            break; // the padding
+        bits = (bits << 6) | std::uint32_t(v);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            out.push_back(std::uint8_t(bits >> count));
+        }
+    }
+    return out;
 }
 
 // Close enough for JPEG's losses on flat colour.
@@ -300,6 +320,54 @@ TEST(Picture, HostileBmpHeadersAreRefusedBeforeAllocation) {
     const std::uint8_t notAPicture[] = {'G', 'I', 'F', '8'};
     EXPECT_FALSE(p.Decode(notAPicture, sizeof notAPicture));
     EXPECT_FALSE(p.Decode(notAPicture, 1));
+}
+
+// Behind a 40-byte header the three BI_BITFIELDS masks come first; biClrUsed
+// only counts an optional table after them.
+TEST(Picture, BitfieldMasksAreThePartOfTheHeaderBlock) {
+    auto u16 = [](std::vector<std::uint8_t>& b, std::uint32_t v) {
+        b.push_back(std::uint8_t(v));
+        b.push_back(std::uint8_t(v >> 8));
+    };
+    auto u32 = [&](std::vector<std::uint8_t>& b, std::uint32_t v) {
+        u16(b, v & 0xFFFF);
+        u16(b, v >> 16);
+    };
+    // A 2 x 1 picture of 5-6-5 pixels, red then blue, with one table entry.
+    std::vector<std::uint8_t> bmp = {'B', 'M'};
+    u32(bmp, 14 + 40 + 12 + 4 + 4);
+    u32(bmp, 0);
+    u32(bmp, 14 + 40 + 12 + 4);
+    for (std::uint32_t v : {40u, 2u, 1u})
+        u32(bmp, v);
+    u16(bmp, 1);
+    u16(bmp, 16);
+    for (std::uint32_t v : {std::uint32_t(BI_BITFIELDS), 0u, 0u, 0u, 1u, 0u, 0xF800u, 0x07E0u, 0x001Fu, 0u})
+        u32(bmp, v);
+    u16(bmp, 0xF800);
+    u16(bmp, 0x001F);
+    for (const char* screen : {"240x320@96", "480x640@192"}) {
+        SCOPED_TRACE(screen);
+        UseScreen(screen);
+        const int f = GetScreenProfile().dpiX / 96;
+        Picture p;
+        ASSERT_TRUE(Decode(p, bmp));
+        EXPECT_EQ(p.HeaderSize(), 40u + 12u + 4u);
+        const Surface shown = Shown(Picture(p));
+        EXPECT_EQ(shown.Pixel(0, 0), Pixel(kRed));
+        EXPECT_EQ(shown.Pixel(2 * f - 1, 0), Pixel(kBlue));
+    }
+
+    // Found by the picture fuzzer (its first byte picks 192 dpi): a 40-byte
+    // header whose masks would lie past the record's end.
+    static const char kFuzzInput[] =
+        "AUJNsgAAALIAAEIAAAAAKAAAAAQAAAAFAAAAAQAQAAMAAABwAAAOww77AAAAxA4BAAAAAAAAADkAAC8=";
+    const std::vector<std::uint8_t> input = FromBase64(kFuzzInput);
+    ASSERT_EQ(input.size(), 59u);
+    UseScreen("480x640@192");
+    Picture p;
+    EXPECT_FALSE(p.Decode(input.data() + 1, input.size() - 1));
+    EXPECT_TRUE(p.Empty());
 }
 
 TEST(Picture, ResizeTakesTheNearestSourceHalvesUp) {

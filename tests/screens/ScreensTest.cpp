@@ -75,6 +75,60 @@ TEST_F(ScreensTest, HomePagesElevenSubjectsAndTheBackKeyTurnsBack) {
     EXPECT_NE(App().home, nullptr);
 }
 
+// One Back press is one Back, on the screen that had the key when it was
+// pressed: the record list or the Index closes, and Home, active when the key
+// comes up, does not page back as well.
+TEST_F(ScreensTest, OneBackPressClosesOneScreen) {
+    Install(Subjects(11), "HL_Eleven.PDB");
+    Start();
+    CHomeDlg& home = *App().home;
+    for (const bool index : {false, true}) {
+        SCOPED_TRACE(index ? "Index" : "record list");
+        home.subjectList.ShowPage(1);
+        if (index)
+            Command(App().home, res::ID_INDEX);
+        else
+            App().ShowCategory(home.subjects[9]);
+        Pump();
+        ASSERT_TRUE(index ? App().index != nullptr : App().recordList != nullptr);
+        display->Then([] { backends::KeyDown(VK_ESCAPE); });
+        display->Then([] { backends::KeyUp(VK_ESCAPE); });
+        display->Then([] { PostQuitMessage(0); });
+        loop->Run();
+        EXPECT_EQ(index ? App().index : static_cast<CBaseDlg*>(App().recordList), nullptr);
+        EXPECT_EQ(GetActiveWindow(), home.m_hWnd);
+        EXPECT_EQ(home.subjectList.GetPage(), 1);
+    }
+}
+
+// "More..." leads to the next page however it is chosen: a tap on it turns
+// the page as Enter does, and chooses nothing.
+TEST_F(ScreensTest, TappingMoreTurnsThePage) {
+    Install(Subjects(11), "HL_Eleven.PDB");
+    InstallDetailRecorder();
+    Start();
+    CHomeDlg& home = *App().home;
+    ASSERT_EQ(home.subjectList.GetPage(), 0);
+    RECT more{LVIR_BOUNDS, 0, 0, 0};
+    ASSERT_TRUE(SendMessageW(home.subjectList.m_hWnd, LVM_GETITEMRECT, 8, LPARAM(&more)));
+    POINT centre{(more.left + more.right) / 2, (more.top + more.bottom) / 2};
+    ClientToScreen(home.subjectList.m_hWnd, &centre);
+    Drive([centre] { backends::Tap(centre.x, centre.y); });
+    EXPECT_EQ(home.subjectList.GetPage(), 1);
+    EXPECT_EQ(home.subjectList.GetSelection(), 8);
+    EXPECT_EQ(App().recordList, nullptr);
+    EXPECT_TRUE(detailsOpened.empty());
+
+    // A tap on a subject still chooses it.
+    RECT first{LVIR_BOUNDS, 0, 0, 0};
+    ASSERT_TRUE(SendMessageW(home.subjectList.m_hWnd, LVM_GETITEMRECT, 1, LPARAM(&first)));
+    POINT at{(first.left + first.right) / 2, (first.top + first.bottom) / 2};
+    ClientToScreen(home.subjectList.m_hWnd, &at);
+    Drive([at] { backends::Tap(at.x, at.y); });
+    ASSERT_NE(App().recordList, nullptr);
+    EXPECT_EQ(App().recordList->path[0], home.subjects[9]);
+}
+
 TEST_F(ScreensTest, HomeTitleIsTheImageOrTheTwoAppInfoLines) {
     auto withImage = Subjects(2, "HL_Image");
     withImage.records.push_back({12, programtest::SmallJpeg()});
@@ -108,11 +162,12 @@ TEST_F(ScreensTest, HomeTitleIsTheImageOrTheTwoAppInfoLines) {
 TEST_F(ScreensTest, CtrlQOnHomeEndsTheProgram) {
     Install(Subjects(2), "HL_Alpha.PDB");
     Start();
+    // All three at once, as a script or a busy user-interface thread has them.
     display->Then([] {
         backends::KeyDown(VK_CONTROL);
         backends::Key('Q');
+        backends::KeyUp(VK_CONTROL);
     });
-    display->Then([] { backends::KeyUp(VK_CONTROL); });
     EXPECT_EQ(loop->Run(), 0);
     EXPECT_EQ(App().home, nullptr);
 }
@@ -278,6 +333,38 @@ TEST_F(ScreensTest, CoverGoesOnTapEnterAndArrowsButNotOnLetters) {
             EXPECT_EQ(GetActiveWindow(), App().home->m_hWnd) << c.name;
         }
     }
+}
+
+// A storage card comes or goes while the cover is shown: Home reloads and
+// shows the cover again; one cover is left, in front, and it goes as usual.
+TEST_F(ScreensTest, ACardNoticeUnderTheCoverLeavesOneCoverInFront) {
+    auto db = Subjects(2, "HL_Cover");
+    db.records.push_back({12, programtest::SmallJpeg()});
+    authoring::AppInfo info;
+    info.coverImage = std::uint16_t(db.records.size() - 1);
+    db.appInfo = info.Build();
+    Install(db, "HL_Cover.PDB");
+    Start();
+    for (const LONG event : {SHCNE_MEDIAINSERTED, SHCNE_MEDIAREMOVED}) {
+        SCOPED_TRACE(event);
+        ASSERT_NE(FindCover(), nullptr);
+        Drive([event] { SHChangeNotifyPost(event, u"card"); });
+        int covers = 0;
+        for (Hwnd h = FindWindowW(u"#32770", nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+            covers += dynamic_cast<CCoverDlg*>(CWindowImpl::FromHandle(h)) != nullptr;
+        EXPECT_EQ(covers, 1);
+        CCoverDlg* cover = FindCover();
+        ASSERT_NE(cover, nullptr);
+        EXPECT_EQ(GetActiveWindow(), cover->m_hWnd);
+        SetActiveWindow(App().home->m_hWnd);
+        Pump();
+        EXPECT_EQ(GetActiveWindow(), cover->m_hWnd) << "keeps itself in front";
+    }
+    const Hwnd last = FindCover()->m_hWnd;
+    Drive([] { backends::Key(VK_RETURN); });
+    EXPECT_FALSE(IsWindow(last));
+    EXPECT_EQ(FindCover(), nullptr);
+    EXPECT_EQ(GetActiveWindow(), App().home->m_hWnd);
 }
 
 TEST_F(ScreensTest, CoverTakesTheActivationBack) {

@@ -208,6 +208,39 @@ TEST(SearchEngineTest, StoppingKeepsTheHitsFoundSoFar) {
 // Run under ThreadSanitizer in CI: the user-interface side reads the results
 // under the lock while searches start and stop, and the database is closed
 // only after the last stop.
+// Another program cuts the database short under a running search: the scan
+// reads zeros where the file was, ends as cancelled with the hits found
+// before, and the process lives on.
+TEST(SearchEngineTest, AFileCutShortUnderTheSearchEndsItWithWhatWasFound) {
+    ContentBuilder b;
+    const auto category = b.AddCategory(authoring::kNone, "All");
+    for (int i = 0; i < 60; ++i)
+        b.AddEntry(category, "Entry", 1, Text(std::string(900, 'x') + "needle"));
+    Database db(b);
+    const std::string path = (db.dir.path() / "HL_Search.PDB").string();
+    struct CutOnFirstHit : SearchEngine::ItemCountListener {
+        std::string path;
+        std::atomic<int> hits{0};
+        void ItemCountChanged() override {
+            if (hits++ == 0)
+                testing_support::TruncateInAChild(path, 8192);
+        }
+    } listener;
+    listener.path = path;
+    PostRecorder posts;
+    SearchEngine engine(db.file, kStatusWindow, posts.Function());
+    engine.searchText = u"needle";
+    engine.SetItemCountListener(&listener);
+    ASSERT_TRUE(engine.StartSearch(0));
+    EXPECT_EQ(posts.WaitForEnd(), (std::vector<int>{SearchStarted, SearchCancelled}));
+    engine.StopSearch();
+    const std::vector<std::uint32_t> hits = engine.CopyResults();
+    ASSERT_GE(hits.size(), 1u);
+    EXPECT_LT(hits.size(), 60u);
+    EXPECT_EQ(hits[0], 1u);
+    EXPECT_TRUE(db.file.IsDamaged());
+}
+
 TEST(SearchEngineThreadTest, StartAndStopInALoopWhileTheResultsAreRead) {
     ContentBuilder b;
     std::uint16_t leaf = b.AddCategory(authoring::kNone, "Leaf");

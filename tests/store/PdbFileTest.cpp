@@ -4,9 +4,13 @@
 #include "tests/store/StoreFixtures.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +87,8 @@ TEST(PdbFileOpen, FailuresLeaveItClosedAndBoxOnlyForSystemErrors) {
         }
         if (c.box) {
             ASSERT_EQ(boxes.boxes.size(), 1u);
-            EXPECT_EQ(boxes.boxes[0].text, c.box);
+            // The file and the reason.
+            EXPECT_EQ(boxes.boxes[0].text, c.path + u"\n\n" + c.box);
             EXPECT_EQ(boxes.boxes[0].caption, u"Error");
             EXPECT_EQ(boxes.boxes[0].flags, 0x40u);
         } else {
@@ -121,6 +126,9 @@ TEST(PdbFileOpen, DamagedContainersAreRefusedSilently) {
         CPdbFile db;
         EXPECT_EQ(db.Open(Write(dir, "HL_bad.PDB", bytes)), CPdbFile::FileError);
         EXPECT_FALSE(db.IsOpen());
+        // Bytes in memory are checked the same way.
+        EXPECT_EQ(db.OpenMemory(bytes), CPdbFile::FileError);
+        EXPECT_EQ(db.GetAppInfo(), nullptr);
         EXPECT_TRUE(boxes.boxes.empty());
     }
     // The edges that are still sound: an empty last record ending the file,
@@ -135,6 +143,13 @@ TEST(PdbFileOpen, DamagedContainersAreRefusedSilently) {
     EXPECT_EQ(db.GetRecordTitle(5), u"");
     PutBe32(edge, 52, std::uint32_t(size - 40));
     EXPECT_EQ(db.Open(Write(dir, "HL_edge2.PDB", edge)), CPdbFile::OlderFormat);
+    EXPECT_EQ(db.OpenMemory(edge), CPdbFile::OlderFormat);
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(db.GetRecordCount(), 6u);
+    EXPECT_EQ(db.GetRecord(5, nullptr, &recordSize), edge.data() + size);
+    db.Close();
+    EXPECT_EQ(db.GetRecord(0), nullptr);
+    EXPECT_EQ(db.OpenMemory({}), CPdbFile::FileError);
 }
 
 TEST(PdbFileRecords, LookupGivesKindSizeAndRefusesOutOfRange) {
@@ -312,7 +327,8 @@ TEST(PdbFileDelete, RemovesTheFileOrReopensItAfterTheError) {
     MessageBoxRecorder boxes;
     EXPECT_FALSE(db.Delete());
     ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_EQ(boxes.boxes[0].text, u"Is a directory");
+    EXPECT_EQ(boxes.boxes[0].text,
+              plat::Utf8ToUtf16Lenient((dir.path() / "HL_dir.PDB").string()) + u"\n\nIs a directory");
     EXPECT_FALSE(db.IsOpen()); // the reopen failed too
 }
 
@@ -335,5 +351,115 @@ TEST(ShowLastError, ReportsTheSystemTextOrTheCode) {
     for (const auto& b : boxes.boxes) {
         EXPECT_EQ(b.caption, u"Error");
         EXPECT_EQ(b.flags, 0x40u);
+    }
+}
+
+namespace {
+
+// Forty entries of about 600 bytes: a file of some pages, AppInfo and the
+// record list in its first.
+authoring::PdbFile Pages() {
+    authoring::ContentBuilder b("HL_Pages");
+    const auto category = b.AddCategory(authoring::kNone, "Everything");
+    for (int i = 0; i < 40; ++i)
+        b.AddEntry(category, "Entry " + std::to_string(i), 1, Bytes(600, std::uint8_t('a' + i % 26)));
+    return b.Build();
+}
+
+} // namespace
+
+// Another program cuts the database short while it is open: what lay past
+// the new end reads as zeros, and from then on no record is found and the
+// damage handler has been told, once. Never a crash.
+TEST(PdbFileChanged, AFileCutShortReadsZerosAndFindsNoMoreRecords) {
+    TempDir dir;
+    const auto path = Write(dir, "HL_Pages.PDB", Pages().Build());
+    CPdbFile db;
+    int told = 0;
+    db.SetDamageHandler([&] { ++told; });
+    ASSERT_EQ(db.Open(path), CPdbFile::Ok);
+    const std::uint32_t last = db.GetRecordCount() - 1;
+    const auto record = db.GetRecordSpan(last);
+    ASSERT_GT(record.size(), 600u);
+    const std::size_t fileSize = db.GetFileBytes().size();
+    ASSERT_GT(fileSize, 20000u);
+
+    ASSERT_TRUE(testing_support::TruncateInAChild(plat::Utf16ToUtf8(path), 8192));
+    EXPECT_EQ(std::count(record.begin(), record.end(), 0), std::ptrdiff_t(record.size()));
+    EXPECT_TRUE(db.IsDamaged());
+    EXPECT_EQ(told, 0) << "told at the next record access";
+    EXPECT_EQ(db.GetRecord(0), nullptr);
+    EXPECT_EQ(db.GetRecordTitle(1), u"");
+    std::vector<std::uint32_t> list{1, 2};
+    EXPECT_TRUE(db.GetChain(0, list));
+    EXPECT_TRUE(list.empty());
+    db.GetIndexList(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(db.VerifyUnchanged());
+    EXPECT_EQ(told, 1);
+    db.Close();
+    EXPECT_FALSE(db.IsDamaged());
+
+    // Cut within its last page, the file faults nowhere: its size tells.
+    const auto second = Write(dir, "HL_Second.PDB", Pages().Build());
+    ASSERT_EQ(db.Open(second), CPdbFile::Ok);
+    EXPECT_TRUE(db.VerifyUnchanged());
+    ASSERT_TRUE(testing_support::TruncateInAChild(plat::Utf16ToUtf8(second), fileSize - 1));
+    EXPECT_FALSE(db.VerifyUnchanged());
+    EXPECT_EQ(db.GetRecord(0), nullptr);
+    EXPECT_EQ(told, 2);
+
+    // Written in place: a record list that now points past the end is no
+    // longer trusted.
+    const auto third = Write(dir, "HL_Third.PDB", Pages().Build());
+    ASSERT_EQ(db.Open(third), CPdbFile::Ok);
+    {
+        std::fstream out(plat::Utf16ToUtf8(third), std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(78 + 8 * 3);
+        const char past[4] = {0x7F, 0, 0, 0};
+        out.write(past, 4);
+    }
+    EXPECT_NE(db.GetRecord(1), nullptr);
+    EXPECT_EQ(db.GetRecord(2), nullptr);
+    EXPECT_EQ(db.GetRecord(1), nullptr) << "damaged from then on";
+    EXPECT_EQ(told, 3);
+}
+
+// A watched database notices a change without reading anything.
+TEST(PdbFileChanged, AWatchedFileIsDamagedByAnyChange) {
+    TempDir dir;
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"cut short", [](const std::string& p) { testing_support::TruncateInAChild(p, 100); }},
+        {"written", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; }},
+        {"deleted", [](const std::string& p) { std::filesystem::remove(p); }},
+        {"moved", [](const std::string& p) { std::filesystem::rename(p, p + ".moved"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = Write(dir, "HL_Watched.PDB", Pages().Build());
+        std::mutex m;
+        std::condition_variable cv;
+        int told = 0;
+        CPdbFile db;
+        db.WatchForChanges();
+        db.SetDamageHandler([&] {
+            std::lock_guard lock(m);
+            ++told;
+            cv.notify_all();
+        });
+        ASSERT_EQ(db.Open(path), CPdbFile::Ok);
+        EXPECT_FALSE(db.IsDamaged());
+        c.change(plat::Utf16ToUtf8(path));
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return told > 0; }));
+        lock.unlock();
+        EXPECT_TRUE(db.IsDamaged());
+        EXPECT_EQ(db.GetRecord(0), nullptr);
+        db.Close();
+        EXPECT_EQ(told, 1);
+        std::filesystem::remove(plat::Utf16ToUtf8(path) + ".moved");
     }
 }

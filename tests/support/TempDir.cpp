@@ -1,8 +1,16 @@
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 
 #include <unistd.h>
 
@@ -64,5 +72,52 @@ MessageBoxRecorder::MessageBoxRecorder(int a) : answer(a) {
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { plat::SetMessageBoxPresenter(std::move(previous)); }
+
+bool ReturnsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& call) {
+    std::filesystem::create_directories(fifo.parent_path());
+    if (::mkfifo(fifo.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool wrote = false;
+    std::thread writer([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; }))
+            return;
+        // A writer's open releases a reader waiting in its open; the file
+        // then ends at once.
+        while (!done) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                wrote = true;
+                return;
+            }
+            cv.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    });
+    call();
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    writer.join();
+    return !wrote;
+}
+
+bool TruncateInAChild(const std::filesystem::path& file, std::uintmax_t size) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        ::_exit(::truncate(file.c_str(), off_t(size)) == 0 ? 0 : 1);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 } // namespace testing_support

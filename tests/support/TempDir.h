@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,5 +62,14 @@ public:
 private:
     plat::MessageBoxPresenter previous;
 };
+
+// Makes a FIFO at `fifo` and runs `call`, which must not wait on it. Should
+// it block in an open of the FIFO, a writer comes after some seconds so that
+// the test ends. True when the call returned without that writer.
+bool ReturnsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& call);
+
+// Cuts the file to `size` bytes from a child process, as another program
+// would, and waits for it. False when that failed.
+bool TruncateInAChild(const std::filesystem::path& file, std::uintmax_t size);
 
 } // namespace testing_support

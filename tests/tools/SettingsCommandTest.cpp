@@ -2,8 +2,12 @@
 
 #include "app/SettingsStore.h"
 #include "tests/support/TempDir.h"
+#include "tools/Commands.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
 
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
@@ -24,4 +28,22 @@ TEST(SettingsCommand, PrintsEveryEntryByKind) {
         "LogFont":{"kind":3,"bytes":"f4ffffff00"},
         "Multi":{"kind":0}}})"));
     EXPECT_EQ(tools::SettingsJson(SettingsStore()), nlohmann::json::parse(R"({"values":{}})"));
+}
+
+TEST(SettingsCommand, AFifoForTheSettingsFileIsNamedAndRefused) {
+    TempDir dir;
+    ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
+    int code = -1;
+    std::ostringstream err;
+    EXPECT_TRUE(testing_support::ReturnsWithoutAWriter(dir.path() / "config/quillora/registry.reg", [&] {
+        CLI::App app;
+        tools::AddSettingsCommand(app, code);
+        std::streambuf* previous = std::cerr.rdbuf(err.rdbuf());
+        app.parse(std::vector<std::string>{"settings"});
+        std::cerr.rdbuf(previous);
+    }));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err.str(), "quillora-tool: cannot read " +
+                             (dir.path() / "config/quillora/registry.reg").string() +
+                             ": not a regular file\n");
 }

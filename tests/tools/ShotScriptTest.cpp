@@ -9,6 +9,7 @@
 #include "tools/Demo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -283,6 +284,55 @@ TEST_F(ShotTest, ShotsAreScreenSizedPngs) {
               std::vector<std::uint32_t>(last->Data(), last->Data() + 240 * 320));
 }
 
+TEST_F(ShotTest, KeysByNameAndNumberSleepAndTheBackgroundInTheDump) {
+    const auto start = std::chrono::steady_clock::now();
+    const ShotRun run = Shoot("key vk:40\ndump\nkey PageDown\ndump\nkey pageup\nsleep 50\ndump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    const std::vector<json> dumps = run.Dumps();
+    ASSERT_EQ(dumps.size(), 3u);
+    const auto selected = [](const json& dump) {
+        return Child(TopLevel(dump, "#32770"), tools::kDemoList)["selected"];
+    };
+    EXPECT_EQ(selected(dumps[0]), 1); // vk:40 is Down
+    EXPECT_GT(selected(dumps[1]).get<int>(), 1);
+    EXPECT_EQ(selected(dumps[2]), 1) << "back by the page";
+    for (const json& dump : dumps)
+        EXPECT_EQ(dump["background"], false);
+}
+
+// The program's Home, closed with "ExitEnabled" off, steps aside for the
+// desktop and keeps running: the dump says it is in the background.
+TEST_F(ShotTest, TheDumpSaysWhenTheProgramIsInTheBackground) {
+    TempDir dir;
+    ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "config").string());
+    ScopedEnv data("XDG_DATA_HOME", (dir.path() / "data").string());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", (dir.path() / "run").string());
+    ScopedEnv programFiles("QUILLORA_PROGRAM_FILES", (dir.path() / "pf").string());
+    ScopedEnv documents("QUILLORA_DOCUMENTS", std::string());
+    ScopedEnv media("QUILLORA_MEDIA_DIRS", (dir.path() / "media").string());
+    std::ostringstream out, err;
+    const int code =
+        tools::RunShotScript("dump\ntapid close\ndump\n", out, err, {}, tools::ShotTarget::Program).exitCode;
+    ASSERT_EQ(code, 0) << err.str();
+    std::istringstream lines(out.str());
+    std::vector<json> dumps;
+    for (std::string line; std::getline(lines, line);)
+        dumps.push_back(json::parse(line));
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["background"], false);
+    EXPECT_EQ(dumps[1]["background"], true);
+    EXPECT_FALSE(TopLevel(dumps[1], "#32770").is_null()) << "still running";
+
+    // Ctrl+Q ends it in every mode, pressed as a script presses it.
+    std::ostringstream quitOut, quitErr;
+    ASSERT_EQ(
+        tools::RunShotScript("key Ctrl+Q\ndump\n", quitOut, quitErr, {}, tools::ShotTarget::Program).exitCode,
+        0)
+        << quitErr.str();
+    EXPECT_TRUE(TopLevel(json::parse(quitOut.str()), "#32770").is_null());
+}
+
 TEST_F(ShotTest, BadLinesStopTheScriptWithTheirLineNumber) {
     struct Case {
         const char* script;
@@ -305,6 +355,9 @@ TEST_F(ShotTest, BadLinesStopTheScriptWithTheirLineNumber) {
         {"wheel 0\n", "line 1: wheel: notches must be between -273 and 273, not 0", 0},
         {"wheel 274 1 1\n", "line 1: wheel: notches must be between", 0},
         {"key pad-middle\n", "line 1: key: unknown key \"pad-middle\"", 0},
+        {"sleep soon\n", "line 1: sleep: expected milliseconds, 0 to 60000", 0},
+        {"key vk:0\n", "line 1: key: unknown key \"vk:0\"", 0},
+        {"key vk:255\n", "line 1: key: unknown key \"vk:255\"", 0},
     };
     for (const Case& c : cases) {
         const ShotRun run = Shoot(c.script);

@@ -29,25 +29,36 @@ TEST(ToolInfo, PrintsEveryFieldOrOnlyTheFailure) {
     EXPECT_EQ(n["result"], "NewerFormat");
     EXPECT_EQ(n["typeLabel"], "");
 
+    // A failure says which file and why.
     Bytes cut = Guide().Build();
     cut.resize(100);
-    // The failure says why: the system's text, or the container's reason.
-    const json damaged = tools::InfoJson(Write(dir, "HL_Cut.PDB", cut), code);
+    // The failure says which file and why: the system's text, or the
+    // container's reason.
+    const auto cutPath = Write(dir, "HL_Cut.PDB", cut);
+    const json damaged = tools::InfoJson(cutPath, code);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(damaged["open"], 4);
     EXPECT_EQ(damaged["result"], "FileError");
+    EXPECT_EQ(damaged["file"], plat::Utf16ToUtf8(cutPath));
     EXPECT_EQ(damaged["error"].get<std::string>().rfind("not a content database", 0), 0u) << damaged;
-    const json missing =
-        tools::InfoJson(plat::Utf8ToUtf16Lenient((dir.path() / "HL_None.PDB").string()), code);
-    EXPECT_EQ(missing, json::parse(R"({"open":4,"result":"FileError","error":"No such file or directory"})"));
+    const std::string none = (dir.path() / "HL_None.PDB").string();
+    const json missing = tools::InfoJson(plat::Utf8ToUtf16Lenient(none), code);
+    EXPECT_EQ(
+        missing,
+        (json{{"open", 4}, {"result", "FileError"}, {"file", none}, {"error", "No such file or directory"}}));
     EXPECT_EQ(tools::OpenFailureText("HL_None.PDB", missing),
               "cannot open HL_None.PDB: No such file or directory");
     const json folder = tools::TreeJson(plat::Utf8ToUtf16Lenient(dir.path().string()), code);
     EXPECT_EQ(folder["error"], "Is a directory");
-    EXPECT_EQ(
-        tools::TreeJson(u"x.db", code),
-        json::parse(R"({"open":3,"result":"BadPath","error":"the path is too short to name a database"})"));
+    EXPECT_EQ(tools::TreeJson(u"x.db", code), json::parse(R"({"open":3,"result":"BadPath","file":"x.db",
+                  "error":"the path is too short to name a database"})"));
     EXPECT_EQ(code, 1);
+    const auto gone = plat::Utf16ToUtf8(Write(dir, "ignored", Bytes{})) + "-HL_missing.PDB";
+    EXPECT_EQ(tools::IndexJson(plat::Utf8ToUtf16Lenient(gone), code)["error"], "No such file or directory");
+    testing_support::MessageBoxRecorder boxes;
+    const json empty = tools::InfoJson(Write(dir, "HL_Empty.PDB", Bytes{}), code);
+    EXPECT_EQ(empty["result"], "MappingError");
+    EXPECT_EQ(empty["error"], "No data available");
 }
 
 TEST(ToolTree, NestsChainsAndMarksLoops) {

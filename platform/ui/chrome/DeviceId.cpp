@@ -2,10 +2,10 @@
 
 #include "platform/kernel/File.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/RegFile.h"
 #include "platform/kernel/Unicode.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace plat {
 
@@ -105,13 +105,8 @@ std::array<std::uint8_t, 32> CDeviceId::HmacSha256(std::string_view key, std::st
 }
 
 std::optional<std::u16string> CDeviceId::FromMachineIdFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text(kMaxMachineIdFile + 1, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(std::size_t(in.gcount()));
-    if (text.size() > kMaxMachineIdFile)
+    std::string text;
+    if (ReadWholeFile(file, kMaxMachineIdFile, text) != 0)
         return std::nullopt;
     if (!text.empty() && text.back() == '\n')
         text.pop_back();

@@ -30,10 +30,12 @@ std::uint64_t activationCounter = 0;
 int chooserCalls = 0;
 Hhook backKeyHook;
 
-// A Back press that began in a screen with no pop-up menu open: only its
-// release posts the hot key, so that a press taken by a menu or a message
-// box does not act a second time when the key comes up over the screen.
-bool backPressed = false;
+// The screen a Back press began in, with no pop-up menu open: only its
+// release posts the hot key, and only while that screen still has the key,
+// so that a press taken by a menu or a message box, or one whose key-down
+// closed its screen, does not act a second time when the key comes up over
+// another window.
+Hwnd backPressScreen;
 
 // The Back key of a screen's window or of any control in it, as host input
 // becomes messages: with the screen's menu bar overriding the key, the
@@ -46,8 +48,8 @@ BOOL BackKeyHook(const MSG& m) {
     const Hwnd screen = GetAncestorRoot(m.hwnd);
     const bool ours = !GetTrackedMenu() && Find(screen);
     if (m.message == WM_KEYDOWN)
-        backPressed = ours;
-    const bool released = m.message == WM_KEYUP && std::exchange(backPressed, false);
+        backPressScreen = ours ? screen : Hwnd();
+    const bool released = m.message == WM_KEYUP && std::exchange(backPressScreen, Hwnd()) == screen && screen;
     if (!ours)
         return FALSE;
     const BackOverride o = BackKeyOverride(screen);
@@ -161,7 +163,7 @@ void ResetKeyWatch() {
     if (backKeyHook)
         RemoveKeyHook(backKeyHook);
     backKeyHook = Hhook();
-    backPressed = false;
+    backPressScreen = Hwnd();
     Screens().clear();
     activationCounter = 0;
     chooserCalls = 0;

@@ -37,6 +37,25 @@ TEST(LauncherTest, AddressesAreCheckedBeforeLaunch) {
         {u"mailto:--attach=x", ""},
         {u"http://a.example/\nb", ""},
         {u"http://caf\u00e9.example", "http://caf\xc3\xa9.example"},
+        // Characters that hide or reorder what the confirmation showed.
+        {u"http://a.example/\u0085b", ""},
+        {u"http://a.example/\u009Bb", ""},
+        {u"http://a.example/\u2028", ""},
+        {u"http://a.example/\u2029", ""},
+        {u"http://moc.\u202Eexample", ""},
+        {u"http://a\u202A.example", ""},
+        {u"http://a\u2066.example", ""},
+        {u"mailto:a@b.example\u2069", ""},
+        {u"tel:555\u202D0100", ""},
+        {u"http://a\u00A0b\u202F.example", "http://a\xc2\xa0"
+                                           "b\xe2\x80\xaf.example"},
+        // The mailbox ends where its fields begin, however they are written.
+        {u"mailto:a@b.example&attach=/etc/passwd", "mailto:a@b.example"},
+        {u"MAILTO:a@b.example%3Fattach=x", "MAILTO:a@b.example"},
+        {u"mailto:a@b.example%3fattach=x", "mailto:a@b.example"},
+        {u"mailto:a@b.example%26cc=x", "mailto:a@b.example"},
+        {u"mailto:a%40b.example%2", "mailto:a%40b.example%2"},
+        {u"http://a.example/?x=1&y=2", "http://a.example/?x=1&y=2"},
     };
     for (const AddressCase& c : cases)
         EXPECT_EQ(plat::CheckAddress(c.address), c.handedOn) << plat::Utf16ToUtf8(c.address);
@@ -79,10 +98,14 @@ std::string ReadWhenComplete(const std::filesystem::path& path) {
 TEST(LauncherTest, SpawnedProgramGetsArgumentsVerbatimAndNoLoaderVariables) {
     TempDir dir;
     const auto out = dir.path() / "out.txt";
-    const auto script = dir.Write("record.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"ARG[$a]\"; done > \"" +
-                                                   out.string() + ".tmp\"\nenv >> \"" + out.string() +
-                                                   ".tmp\"\necho END >> \"" + out.string() + ".tmp\"\nmv \"" +
-                                                   out.string() + ".tmp\" \"" + out.string() + "\"\n");
+    // The descriptors are read before the script's own redirections.
+    const std::string tmp = "\"" + out.string() + ".tmp\"";
+    const auto script =
+        dir.Write("record.sh",
+                  "#!/bin/sh\nfds=\"$(for f in 0 1 2; do echo \"FD$f[$(readlink /proc/$$/fd/$f)]\"; done)\"\n"
+                  "for a in \"$@\"; do echo \"ARG[$a]\"; done > " +
+                      tmp + "\nenv >> " + tmp + "\necho \"$fds\" >> " + tmp + "\necho END >> " + tmp +
+                      "\nmv " + tmp + " \"" + out.string() + "\"\n");
     ASSERT_EQ(chmod(script.c_str(), 0700), 0);
     ScopedEnv preload("LD_PRELOAD", std::string("/nonexistent/libinject.so"));
     ScopedEnv libraryPath("LD_LIBRARY_PATH", std::string("/nonexistent"));
@@ -95,6 +118,8 @@ TEST(LauncherTest, SpawnedProgramGetsArgumentsVerbatimAndNoLoaderVariables) {
     EXPECT_NE(text.find("QUILLORA_LAUNCH_PROBE=kept"), std::string::npos);
     EXPECT_EQ(text.find("LD_PRELOAD"), std::string::npos);
     EXPECT_EQ(text.find("LD_LIBRARY_PATH"), std::string::npos);
+    // Nothing of the desktop's chatter reaches the program's streams.
+    EXPECT_NE(text.find("FD0[/dev/null]\nFD1[/dev/null]\nFD2[/dev/null]\n"), std::string::npos) << text;
 }
 
 } // namespace

@@ -426,6 +426,8 @@ TEST(Png, WrittenSurfaceReadsBackTheSame) {
     EXPECT_EQ(back->Pixel(1, 1), 0xFFFFFFu);
     dir.Write("bad.png", std::string("\x89PNG\r\n\x1a\n garbage"));
     EXPECT_FALSE(ReadPng(dir.path() / "bad.png"));
+    EXPECT_TRUE(testing_support::ReturnsWithoutAWriter(
+        dir.path() / "fifo.png", [&] { EXPECT_FALSE(ReadPng(dir.path() / "fifo.png")); }));
 }
 
 TEST(LogFont, BytesAreLittleEndianAndRoundTrip) {

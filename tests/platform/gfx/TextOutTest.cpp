@@ -440,6 +440,9 @@ TEST_F(TextTest, EnumeratesFamiliesAndAddsApplicationFonts) {
     testing_support::TempDir dir;
     const auto notAFont = dir.Write("Fonts/readme.txt", std::string("not a font"));
     EXPECT_EQ(AddFontResourceW(Widen(notAFont.string()).c_str()), 0);
+    const auto fifo = dir.path() / "Fonts/Fifo.ttf";
+    EXPECT_TRUE(testing_support::ReturnsWithoutAWriter(
+        fifo, [&] { EXPECT_EQ(AddFontResourceW(Widen(fifo.string()).c_str()), 0); }));
     const auto copy = dir.path() / "Fonts/Copy.ttf";
     std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", copy);
     const std::u16string path = Widen(copy.string());

@@ -1,14 +1,21 @@
 #include "platform/kernel/File.h"
 
+#include "platform/kernel/FileWatch.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Unicode.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +41,155 @@ std::size_t ResidentPages(const void* at, std::size_t size) {
     return std::size_t(std::count_if(state.begin(), state.end(), [](unsigned char s) { return s & 1; }));
 }
 } // namespace
+
+// Another program cuts the file short under a view: what lay past the new
+// end reads as zeros and the view is marked; other views are not.
+TEST(FileViews, AFileCutShortUnderAViewReadsZerosAndIsMarked) {
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    TempDir dir;
+    std::string bytes(5 * page, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(1 + i % 251);
+    const auto cut = dir.Write("cut.bin", bytes);
+    const auto kept = dir.Write("kept.bin", bytes);
+    auto map = [](const std::filesystem::path& p) {
+        const HANDLE file = OpenRead(U(p));
+        const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        CloseHandle(file);
+        const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+        CloseHandle(mapping);
+        return static_cast<const char*>(view);
+    };
+    const char* view = map(cut);
+    const char* other = map(kept);
+    ASSERT_TRUE(view && other);
+    const std::atomic<bool>* mark = GetViewDamageMark(view);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(GetViewDamageMark(view + 1), nullptr);
+    EXPECT_FALSE(mark->load());
+
+    ASSERT_TRUE(testing_support::TruncateInAChild(cut, page + page / 2));
+    EXPECT_EQ(view[page + 10], bytes[page + 10]);
+    EXPECT_FALSE(mark->load()) << "the file's last page still reads";
+    EXPECT_EQ(view[3 * page + 7], 0);
+    EXPECT_TRUE(mark->load());
+    EXPECT_EQ(std::count(view + 2 * page, view + 5 * page, 0), std::ptrdiff_t(3 * page));
+    EXPECT_EQ(std::memcmp(view, bytes.data(), page), 0);
+    EXPECT_FALSE(GetViewDamageMark(other)->load());
+    EXPECT_EQ(std::memcmp(other, bytes.data(), bytes.size()), 0);
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_TRUE(UnmapViewOfFile(other));
+
+    // A view mapped again in the same place starts unmarked.
+    const char* again = map(kept);
+    EXPECT_FALSE(GetViewDamageMark(again)->load());
+    UnmapViewOfFile(again);
+}
+
+// The guard covers views only: a bus error anywhere else still ends the
+// process, whoever raised it.
+TEST(FileViewsDeathTest, ABusErrorOutsideTheViewsStillEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const auto path = dir.Write("raw.bin", std::string(8192, 'x'));
+    EXPECT_DEATH(
+        {
+            const HANDLE file = OpenRead(U(path));
+            const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+            MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0); // installs the handler
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            auto* raw =
+                static_cast<volatile const char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
+            if (::truncate(path.c_str(), 0) == 0)
+                std::printf("%d", raw[5000]);
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            const HANDLE file = OpenRead(U(path));
+            const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+            MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+            ::raise(SIGBUS);
+        },
+        "");
+}
+
+namespace {
+
+// Counts a watch's notices; Await waits for the next one (or gives up).
+struct Notices {
+    std::mutex m;
+    std::condition_variable cv;
+    int count = 0;
+    plat::FileChangeHandler Handler() {
+        return [this] {
+            std::lock_guard lock(m);
+            ++count;
+            cv.notify_all();
+        };
+    }
+    bool Await(int n) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return count >= n; });
+    }
+};
+
+} // namespace
+
+TEST(FileWatch, ReportsWritesCutsMovesDeletionsAndReplacementsNotPermissions) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> change;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"written", [](const auto& p) { std::ofstream(p, std::ios::app) << "more"; }, true},
+        {"cut short", [](const auto& p) { testing_support::TruncateInAChild(p, 1); }, true},
+        {"renamed", [](const auto& p) { std::filesystem::rename(p, p.string() + ".old"); }, true},
+        {"deleted", [](const auto& p) { std::filesystem::remove(p); }, true},
+        {"replaced",
+         [&](const auto& p) { std::filesystem::rename(dir.Write("other", std::string("new")), p); }, true},
+        {"permissions",
+         [](const auto& p) { std::filesystem::permissions(p, std::filesystem::perms::owner_read); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = dir.Write("watched.bin", std::string("contents"));
+        const auto marker = dir.Write("marker.bin", std::string("m"));
+        Notices file, twice, done;
+        const std::uint64_t watch = WatchFileChanges(path, file.Handler());
+        ASSERT_NE(watch, 0u);
+        // One file open twice is watched twice.
+        const std::uint64_t second = WatchFileChanges(path, twice.Handler());
+        const std::uint64_t after = WatchFileChanges(marker, done.Handler());
+        c.change(path);
+        // Notices come in order, and the watches of one change in the order
+        // they were made: once the marker's has come, the file's have.
+        std::ofstream(marker, std::ios::app) << "x";
+        ASSERT_TRUE(done.Await(1));
+        EXPECT_EQ(file.count > 0, c.reported);
+        EXPECT_EQ(twice.count > 0, c.reported);
+        StopWatchingFile(watch);
+        StopWatchingFile(second);
+        StopWatchingFile(after);
+        std::filesystem::remove(path.string() + ".old");
+    }
+
+    // After a stop returns, the handler never runs again.
+    const auto path = dir.Write("stopped.bin", std::string("x"));
+    const auto marker = dir.Write("marker.bin", std::string("m"));
+    Notices stopped, done;
+    const std::uint64_t watch = WatchFileChanges(path, stopped.Handler());
+    const std::uint64_t after = WatchFileChanges(marker, done.Handler());
+    StopWatchingFile(watch);
+    std::ofstream(path, std::ios::app) << "more";
+    std::ofstream(marker, std::ios::app) << "x";
+    ASSERT_TRUE(done.Await(1));
+    EXPECT_EQ(stopped.count, 0);
+    StopWatchingFile(after);
+    EXPECT_EQ(WatchFileChanges(dir.path() / "missing", stopped.Handler()), 0u);
+}
 
 TEST(File, MapsTheWholeFileAndOutlivesTheFileHandle) {
     TempDir dir;

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <random>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -483,6 +484,37 @@ TEST_F(RegistryTest, FollowsALinkedSettingsFile) {
     RegCloseKey(k);
     EXPECT_TRUE(std::filesystem::is_symlink(UserFile()));
     EXPECT_NE(ReadText(real).find("\"v\"=dword:00000001"), std::string::npos);
+
+    // A link whose target is not there yet (a relative one, through a
+    // second link) is followed too, and the target made.
+    std::filesystem::remove(UserFile());
+    std::filesystem::create_symlink("../../dotfiles/new/link", UserFile());
+    std::filesystem::create_directories(dir.path() / "dotfiles" / "new");
+    std::filesystem::create_symlink("settings.reg", dir.path() / "dotfiles" / "new" / "link");
+    k = Create(u"K");
+    EXPECT_EQ(Set(k, u"w", REG_DWORD, {2, 0, 0, 0}), 0);
+    RegCloseKey(k);
+    EXPECT_TRUE(std::filesystem::is_symlink(UserFile()));
+    EXPECT_NE(ReadText(dir.path() / "dotfiles" / "new" / "settings.reg").find("\"w\"=dword:00000002"),
+              std::string::npos);
+}
+
+// What stands in the place of a file the program reads but did not make is
+// never waited on: a FIFO is refused at once, not read when a writer comes.
+TEST_F(RegistryTest, AFifoInAFilesPlaceIsRefusedAtOnce) {
+    Hkey k;
+    EXPECT_TRUE(testing_support::ReturnsWithoutAWriter(UserFile(), [&] {
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"K", 0, KEY_ALL_ACCESS, &k, nullptr), ENODEV);
+    }));
+    struct stat st {};
+    ASSERT_EQ(lstat(UserFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "replaced by a file";
+
+    ScopedEnv home{"HOME", dir.path().string()};
+    ScopedEnv documents{"QUILLORA_DOCUMENTS", std::nullopt};
+    EXPECT_TRUE(testing_support::ReturnsWithoutAWriter(dir.path() / "config" / "user-dirs.dirs", [&] {
+        EXPECT_EQ(paths::DocumentsFolder(), dir.path() / "Documents");
+    }));
 }
 
 // A child saves again and again and is killed at random moments; every time
@@ -550,18 +582,18 @@ TEST_F(RegistryTest, SurvivesAKillDuringASave) {
     }
     EXPECT_GT(lastSeen, 0u);
 
-    // Killed writers leave temporary files; the next save clears the old ones.
+    // Killed writers leave temporary files; the next start removes them,
+    // however young, but not the one a writer at work holds locked.
     const auto folder = UserFile().parent_path();
-    dir.Write(std::filesystem::relative(folder / ".registry.reg.zzzzzz", dir.path()).string(), "stale");
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.path() != UserFile())
-            std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() -
-                                                           std::chrono::hours(1));
-    const std::string fresh = (folder / ".registry.reg.abcdef").string();
-    dir.Write(std::filesystem::relative(fresh, dir.path()).string(), "in progress");
+    dir.Write(std::filesystem::relative(folder / ".registry.reg.zzzzzz", dir.path()).string(), "killed");
+    const std::string busy = (folder / ".registry.reg.abcdef").string();
+    dir.Write(std::filesystem::relative(busy, dir.path()).string(), "in progress");
+    const int writer = open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
     Hkey k = Create(u"Crash");
-    EXPECT_EQ(Set(k, u"Done", REG_DWORD, {1, 0, 0, 0}), 0);
     RegCloseKey(k);
+    close(writer);
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(folder))
         left.push_back(e.path().filename().string());

@@ -222,6 +222,28 @@ TEST_F(WindowTest, FilterConsumingKeyDownLeavesNoCharacter) {
     EXPECT_EQ(chars, (std::vector<WPARAM>{'b'}));
 }
 
+// The modifiers a key message reports are those of the moment its key was
+// pressed, however many keys are queued behind it.
+TEST_F(WindowTest, KeyStateIsThatOfTheMessageLastTaken) {
+    const Hwnd w = TopLevel(0, 0, 100, 100, {}, WS_VISIBLE);
+    SetFocus(w);
+    std::vector<std::pair<WPARAM, bool>> seen;
+    Recorder::Hook() = [&](Hwnd, UINT m, WPARAM wParam, LPARAM, LRESULT&) {
+        if (m == WM_KEYDOWN || m == WM_CHAR)
+            seen.emplace_back(m == WM_CHAR ? 0x10000 + wParam : wParam, GetKeyState(VK_CONTROL) < 0);
+        return false;
+    };
+    backends::KeyDown(VK_CONTROL);
+    backends::Key('Q');
+    backends::KeyUp(VK_CONTROL);
+    backends::Key('Q');
+    PumpUntilIdle();
+    const std::vector<std::pair<WPARAM, bool>> expected{
+        {VK_CONTROL, true}, {'Q', true}, {0x10000 + 17, true}, {'Q', false}, {0x10000 + 'q', false}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+}
+
 TEST_F(WindowTest, StylusGoesToTheDeepestWindowThatTakesIt) {
     struct Case {
         DWORD style;

@@ -71,6 +71,8 @@ TEST(DeviceIdTest, DerivedFromTheMachineIdNeverTheRawId) {
         EXPECT_FALSE(CDeviceId::FromMachineIdFile(dir.Write("bad", bad)));
     }
     EXPECT_FALSE(CDeviceId::FromMachineIdFile(dir.path() / "missing"));
+    EXPECT_TRUE(testing_support::ReturnsWithoutAWriter(
+        dir.path() / "fifo", [&] { EXPECT_FALSE(CDeviceId::FromMachineIdFile(dir.path() / "fifo")); }));
 
     char16_t small[5];
     if (GetDeviceIdentifier(small, 5))
