@@ -1,5 +1,6 @@
 #include "content/GlyphWrappableBox.h"
 
+#include "content/GlyphCharacter.h"
 #include "platform/gfx/Rect.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ void WrappableBox::Layout(int width) {
         plat::SIZE breakSize{};
         bool ended = false;
         for (; i < count; ++i) {
-            const plat::SIZE s = children[i]->GetSize();
+            const plat::SIZE s = SizeOf(children[i]);
             if (lineWidth + s.cx <= width) {
                 lineWidth += s.cx;
                 lineHeight = std::max(lineHeight, s.cy);
@@ -106,7 +107,7 @@ bool WrappableBox::Walk(int x, int y, Act act, Skip skipLine) {
         int left = x + LineOffset(lineSize.cx);
         for (; i < count; ++i) {
             Glyph* glyph = children[i];
-            const plat::SIZE s = glyph->GetSize();
+            const plat::SIZE s = SizeOf(glyph);
             if (act(glyph, left, y, s))
                 return true;
             left += s.cx;
