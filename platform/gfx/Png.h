@@ -10,9 +10,17 @@
 
 namespace plat {
 
+// Small: libpng's adaptive filters and zlib's default level, for pictures
+// that are kept or served. Fast: one filter and zlib's fastest level, for
+// renders and screenshots of screens of text, several times faster for a
+// file a little larger.
+enum class PngEncoding { Small, Fast };
+
 // 8-bit RGB, no alpha. False when the surface is empty or encoding fails.
-bool EncodePng(const Surface& surface, std::vector<std::uint8_t>& out);
-bool WritePng(const Surface& surface, const std::filesystem::path& path);
+bool EncodePng(const Surface& surface, std::vector<std::uint8_t>& out,
+               PngEncoding encoding = PngEncoding::Small);
+bool WritePng(const Surface& surface, const std::filesystem::path& path,
+              PngEncoding encoding = PngEncoding::Small);
 
 // Any PNG libpng reads, converted to 32-bit pixels (alpha dropped); none
 // for a missing or malformed file or one above kMaxSurfacePixels.
