@@ -1,5 +1,5 @@
 # What `cmake --install` puts under the prefix, laid out by GNUInstallDirs:
-# the two programs, the program's folder share/quillora/ (the sample guide,
+# the two programs, the SDL module of the tool's demo, the program's folder share/quillora/ (the sample guide,
 # the fontconfig files of its stand-in faces), the desktop entry, the icons,
 # the MIME package, the AppStream metainfo, the manual pages and the
 # package's documents. What is generated is made in the build tree's share/
@@ -10,6 +10,8 @@ set(QUILLORA_BUILD_SHARE ${CMAKE_BINARY_DIR}/share)
 set(QUILLORA_ICON_SIZES 48 64 128 256)
 
 install(TARGETS quillora quillora-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The tool's demo loads its window from bin/../lib/quillora/.
+install(TARGETS quillora-sdl LIBRARY DESTINATION lib/quillora)
 install(FILES ${QUILLORA_SHARE_DIR}/Kestrelon/HL_Harbourton.PDB DESTINATION ${CMAKE_INSTALL_DATADIR}/quillora/Kestrelon)
 install(FILES ${QUILLORA_FONTCONFIG_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/quillora/fonts)
 

@@ -11,7 +11,9 @@
 #include "platform/gfx/ScaleForScreen.h"
 #include "platform/kernel/Unicode.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -105,6 +107,9 @@ struct ContentModel::Parser {
     std::array<Glyph::Character*, 128> ascii{};
     std::array<std::uint32_t, 128> asciiStamp{};
     std::uint32_t stamp = 1;
+    // The font and colour the table's entries of this stamp were made for.
+    const CachedFont* asciiFont = nullptr;
+    plat::COLORREF asciiColor = 0;
     std::map<std::uint32_t, std::unique_ptr<Picture>> pictures; // null: no picture there
 
     // The paragraph's attributes.
@@ -160,26 +165,74 @@ struct ContentModel::Parser {
         const bool known =
             font && font->font && plat::GetObjectW(font->font, int(sizeof(description)), &description) > 0;
         utf8 = !known || description.lfCharSet == 0;
-        ++stamp; // the colour was set before, and both stay for the paragraph
+        // The colour was set before, and both stay for the paragraph; most
+        // paragraphs keep those of the one before.
+        if (font != asciiFont || color != asciiColor) {
+            ++stamp;
+            asciiFont = font;
+            asciiColor = color;
+        }
+    }
+
+    Glyph::Character* Ascii(char16_t ch) {
+        if (asciiStamp[ch] != stamp) {
+            ascii[ch] = model.sources.characters->GetCharacter(ch, font, color, nullptr);
+            asciiStamp[ch] = stamp;
+        }
+        return ascii[ch];
     }
 
     bool AddCharacter(char16_t ch, Glyph::WrappableBox* to) {
         if (link && !Spend())
             return false;
-        Glyph::Character* glyph;
-        if (!link && ch < 128) {
-            if (asciiStamp[ch] != stamp) {
-                ascii[ch] = model.sources.characters->GetCharacter(ch, font, color, nullptr);
-                asciiStamp[ch] = stamp;
-            }
-            glyph = ascii[ch];
-        } else {
-            glyph = model.sources.characters->GetCharacter(ch, font, color, link);
-        }
+        Glyph::Character* glyph =
+            !link && ch < 128 ? Ascii(ch) : model.sources.characters->GetCharacter(ch, font, color, link);
         to->AddChild(glyph);
         if (link)
             link->AddGlyph(glyph);
         return true;
+    }
+
+    // The characters from p up to `end`, which holds neither 0x00 nor 0x0A,
+    // into one flow; false when the record's budget ran out.
+    bool AddText(std::uint32_t end, Glyph::WrappableBox* to) {
+        // At most one glyph a byte: one allocation for the stretch, growing
+        // geometrically where continued paragraphs add to the same flow.
+        std::vector<Glyph::Glyph*>& children = to->children;
+        const std::size_t wanted = children.size() + (end - p);
+        if (wanted > children.capacity())
+            children.reserve(std::max(wanted, 2 * children.capacity()));
+        while (p < end) {
+            if (!link) {
+                // Locals, so that the stores into children need not reload them.
+                const std::uint8_t* bytes = record;
+                const std::uint32_t* stamps = asciiStamp.data();
+                Glyph::Character* const* glyphs = ascii.data();
+                const std::uint32_t current = stamp;
+                std::uint32_t at = p;
+                while (at < end && bytes[at] < 0x80 && stamps[bytes[at]] == current)
+                    children.push_back(glyphs[bytes[at++]]);
+                p = at;
+                if (p < end && record[p] < 0x80) {
+                    children.push_back(Ascii(record[p++]));
+                    continue;
+                }
+            }
+            if (p < end && !AddCharacter(NextCharacter(), to))
+                return false;
+        }
+        return true;
+    }
+
+    // Where the text at p stops: its line break, its NUL or the record's end.
+    std::uint32_t TextEnd() const {
+        const std::uint8_t* from = record + p;
+        std::size_t length = size - p;
+        if (const void* nul = std::memchr(from, 0, length))
+            length = std::size_t(static_cast<const std::uint8_t*>(nul) - from);
+        if (const void* lineBreak = std::memchr(from, 0x0A, length))
+            length = std::size_t(static_cast<const std::uint8_t*>(lineBreak) - from);
+        return p + std::uint32_t(length);
     }
 
     bool AddSpaceIfEmpty(Glyph::WrappableBox* to) { return !to->children.empty() || AddCharacter(u' ', to); }
@@ -378,7 +431,7 @@ struct ContentModel::Parser {
                 ++p;
                 continue;
             }
-            if (!AddCharacter(NextCharacter(), flow))
+            if (!AddText(TextEnd(), flow))
                 return false;
         }
         ++p;
@@ -457,7 +510,7 @@ void ContentModel::ParsePlainText(const std::uint8_t* record, std::uint32_t size
             ++parser.p;
             continue;
         }
-        parser.AddCharacter(parser.NextCharacter(), parser.flow);
+        parser.AddText(parser.TextEnd(), parser.flow);
     }
     parser.AddSpaceIfEmpty(parser.flow);
 }

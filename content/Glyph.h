@@ -39,11 +39,18 @@ public:
     // Appends at the end of children; the box owns it unless it is shared.
     void AddChild(Glyph* child);
 
+    // True for a Glyph::Character: flows read a character's size and draw
+    // it without a virtual call for each of their glyphs.
+    bool IsCharacter() const { return isCharacter; }
+
     std::vector<Glyph*> children;
     bool shared = false;
     int fixedX = 0;         // column position within a row; 0 means none
     bool breakAfter = true; // a wrapped line may end after this glyph
     Link* link = nullptr;
+
+protected:
+    bool isCharacter = false;
 };
 
 } // namespace Glyph

@@ -19,6 +19,7 @@ Character::Character(char16_t c, const CachedFont* f, plat::COLORREF colour, Lin
     : Glyph(0), ch(c), font(f), color(colour), extent{} {
     breakAfter = (ch == u' ');
     link = l;
+    isCharacter = true;
     const plat::Hdc dc = plat::GetDC(plat::Hwnd());
     const plat::Hgdiobj previous = plat::SelectObject(dc, HandleOf(font));
     plat::GetTextExtentExPointW(dc, &ch, 1, 0, nullptr, nullptr, &extent);

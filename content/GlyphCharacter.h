@@ -9,7 +9,7 @@ struct CachedFont;
 
 namespace Glyph {
 
-class Character : public Glyph {
+class Character final : public Glyph {
 public:
     Character(char16_t ch, const CachedFont* font, plat::COLORREF color, Link* link);
 
@@ -23,5 +23,10 @@ public:
     plat::COLORREF color;
     plat::SIZE extent;
 };
+
+// What g's GetSize gives, without a virtual call for a character.
+inline plat::SIZE SizeOf(Glyph* g) {
+    return g->IsCharacter() ? static_cast<Character*>(g)->extent : g->GetSize();
+}
 
 } // namespace Glyph

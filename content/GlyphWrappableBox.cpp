@@ -1,8 +1,13 @@
 #include "content/GlyphWrappableBox.h"
 
+#include "content/FontTable.h"
+#include "content/GlyphCharacter.h"
+#include "platform/gfx/Dc.h"
 #include "platform/gfx/Rect.h"
+#include "platform/gfx/TextOut.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Glyph {
 
@@ -41,7 +46,7 @@ void WrappableBox::Layout(int width) {
         plat::SIZE breakSize{};
         bool ended = false;
         for (; i < count; ++i) {
-            const plat::SIZE s = children[i]->GetSize();
+            const plat::SIZE s = SizeOf(children[i]);
             if (lineWidth + s.cx <= width) {
                 lineWidth += s.cx;
                 lineHeight = std::max(lineHeight, s.cy);
@@ -123,7 +128,7 @@ bool WrappableBox::Walk(int x, int y, Act act, Skip skipLine) {
         int left = x + LineOffset(lineSize.cx - spaces);
         for (; i < count; ++i) {
             Glyph* glyph = children[i];
-            const plat::SIZE s = glyph->GetSize();
+            const plat::SIZE s = SizeOf(glyph);
             if (act(glyph, left, y, s))
                 return true;
             left += s.cx;
@@ -143,15 +148,59 @@ void WrappableBox::Draw(plat::Hdc dc, int x, int y, const plat::RECT& clip) {
     plat::RECT common;
     if (!plat::IntersectRect(&common, &box, &clip))
         return;
+    // Characters side by side in one font and colour are drawn by one call,
+    // as each would draw itself: a run's pen moves by each character's
+    // advance, its extent. A character outside the clip ends the run, as it
+    // would draw nothing.
+    struct Run {
+        const CachedFont* font = nullptr;
+        plat::COLORREF color = 0;
+        int x = 0, y = 0, right = 0;
+        int count = 0;
+        char16_t text[256];
+    } run;
+    auto flush = [&] {
+        if (run.count == 0)
+            return;
+        const plat::Hgdiobj previous = plat::SelectObject(dc, run.font->font);
+        plat::SetTextColor(dc, run.color);
+        plat::SetBkMode(dc, plat::TRANSPARENT);
+        plat::ExtTextOutW(dc, run.x, run.y, 0, nullptr, run.text, plat::UINT(run.count), nullptr);
+        if (previous)
+            plat::SelectObject(dc, previous);
+        run.count = 0;
+    };
     // A glyph is never taller than its line, so a line outside the clip's
     // rows has nothing to draw.
     Walk(
         x, y,
-        [&](Glyph* glyph, int gx, int gy, plat::SIZE) {
-            glyph->Draw(dc, gx, gy, clip);
+        [&](Glyph* glyph, int gx, int gy, plat::SIZE s) {
+            Character* c = glyph->IsCharacter() ? static_cast<Character*>(glyph) : nullptr;
+            const bool inside =
+                gx < clip.right && gx + s.cx > clip.left && gy < clip.bottom && gy + s.cy > clip.top;
+            if (!c || !c->font || !c->font->font || !inside) {
+                flush();
+                glyph->Draw(dc, gx, gy, clip);
+                return false;
+            }
+            if (run.count && (c->font != run.font || c->color != run.color || gy != run.y ||
+                              gx != run.right || run.count == int(std::size(run.text))))
+                flush();
+            if (run.count == 0) {
+                run.font = c->font;
+                run.color = c->color;
+                run.x = gx;
+                run.y = gy;
+            }
+            run.text[run.count++] = c->ch;
+            run.right = gx + s.cx;
             return false;
         },
-        [&](int top, int height) { return top + height <= clip.top || top >= clip.bottom; });
+        [&](int top, int height) {
+            flush();
+            return top + height <= clip.top || top >= clip.bottom;
+        });
+    flush();
 }
 
 Glyph* WrappableBox::HitTest(int x, int y, plat::POINT pt) {

@@ -53,6 +53,20 @@ void FillWhite(Hdc dc, const RECT& rect) {
     SetBkColor(dc, old);
 }
 
+// Lays the root out for width, as its Layout does, but stops once the rows
+// laid out are taller than height: the rest would be laid out again for the
+// narrower client a scroll bar leaves. True when it stopped there.
+bool LayoutOverflows(Glyph::TBBox& root, int width, int height) {
+    long long tall = 0;
+    for (Glyph::Glyph* row : root.children) {
+        row->Layout(width);
+        tall += row->GetSize().cy;
+        if (tall > height)
+            return true;
+    }
+    return false;
+}
+
 ContentModel::Sources MakeSources(Glyph::LinkHandler* handler) {
     ContentModel::Sources sources;
     sources.records = [](std::uint32_t index, std::uint8_t* kind,
@@ -191,9 +205,7 @@ void GlyphWnd::Relayout() {
         InvalidateRect(m_hWnd, nullptr, TRUE);
         return;
     }
-    root->Layout(clientRect.right - kMargin);
-    contentSize = root->GetSize();
-    if (clientRect.bottom < contentSize.cy) {
+    if (LayoutOverflows(*root, clientRect.right - kMargin, clientRect.bottom)) {
         SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) | WS_VSCROLL);
         // The bar narrowed the client area.
         GetClientRect(m_hWnd, &clientRect);
@@ -206,6 +218,8 @@ void GlyphWnd::Relayout() {
         info.nPage = UINT(std::max<LONG>(clientRect.bottom, 0));
         info.nPos = 0;
         SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+    } else {
+        contentSize = root->GetSize();
     }
     for (Glyph::Glyph* row : root->children)
         rowTops.push_back(rowTops.back() + row->GetSize().cy);
@@ -232,6 +246,9 @@ void GlyphWnd::DeleteBuffer() {
 }
 
 void GlyphWnd::CreateBuffer() {
+    // A buffer of the same size is kept: every relayout draws all of it.
+    if (memoryDc && bufferSize.cx == bufferWidth && bufferSize.cy == bufferHeight)
+        return;
     DeleteBuffer();
     if (bufferWidth <= 0 || bufferHeight <= 0)
         return; // an empty view has nothing to keep
@@ -253,6 +270,7 @@ void GlyphWnd::CreateBuffer() {
     }
     memoryDc = dc;
     backBuffer = bitmap;
+    bufferSize = {bufferWidth, bufferHeight};
     previousBitmap = SelectObject(memoryDc, backBuffer);
 }
 

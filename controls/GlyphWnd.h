@@ -134,6 +134,7 @@ private:
     plat::Hdc memoryDc;
     plat::Hbitmap backBuffer;
     plat::Hgdiobj previousBitmap;
+    plat::SIZE bufferSize{}; // of backBuffer
     plat::SIZE contentSize{};
     int bufferWidth = 0;
     int bufferHeight = 0;

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace res {
 
@@ -128,11 +131,7 @@ std::optional<plat::Surface> DrawArrow(bool open) {
     return s;
 }
 
-} // namespace
-
-std::optional<plat::Surface> DrawBitmap(plat::UINT id, int dpi) {
-    if (dpi < 1 || dpi > 2400)
-        return std::nullopt;
+std::optional<plat::Surface> Draw(plat::UINT id, int dpi) {
     switch (id) {
     case IDB_LOGO:
         return DrawLogo(dpi);
@@ -143,6 +142,24 @@ std::optional<plat::Surface> DrawBitmap(plat::UINT id, int dpi) {
     default:
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<plat::Surface> DrawBitmap(plat::UINT id, int dpi) {
+    if (dpi < 1 || dpi > 2400 || (id != IDB_LOGO && id != IDB_ARROW_OPEN && id != IDB_ARROW_CLOSED))
+        return std::nullopt;
+    // Every screen shows the logo, and drawing it takes several times what
+    // a screen switch may; its pixels depend on nothing but the id and the
+    // dpi, so each is drawn once a process (kept to its end: screens may
+    // still be made while exit handlers run).
+    static std::mutex* lock = new std::mutex;
+    static auto* drawn = new std::map<std::pair<plat::UINT, int>, std::optional<plat::Surface>>;
+    const std::lock_guard guard(*lock);
+    auto found = drawn->find({id, dpi});
+    if (found == drawn->end())
+        found = drawn->emplace(std::pair{id, dpi}, Draw(id, dpi)).first;
+    return found->second;
 }
 
 std::optional<plat::Surface> DrawIcon(int side) {

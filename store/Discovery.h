@@ -6,6 +6,15 @@
 // candidate "HL_*.PDB" (any case) is probed by opening it; the ones that open
 // are listed with copies of their names, never pointers into a mapping.
 // Folders are never entered twice along one path, so links that loop end.
+//
+// The catalogue is kept between calls: every folder scanned, and every folder
+// on the way to one, is watched (plat::FolderWatch) from just before it is
+// read, and while nothing that matters has changed in any of them Discover
+// gives the kept catalogue without reading a folder. Any change, or other
+// folders to scan, and everything is scanned again. A folder that cannot be
+// watched is read every time, and a candidate that did not open is opened
+// again every time (showing its box again), so the catalogue and the boxes
+// are always those of a fresh scan.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +44,12 @@ void ForgetNamedDatabases();
 // "HL_x.PDB", as discovery names it; otherwise the name without its last
 // extension.
 std::u16string NamedDisplayName(std::u16string_view fileName);
+// What the last Discover read: folders listed and candidates opened.
+struct DiscoveryCounts {
+    std::size_t folders = 0;
+    std::size_t probes = 0;
+};
+DiscoveryCounts LastDiscoveryCounts();
 
 // Adds the databases of `folder` (a host path ending with '/') and, when
 // asked, of its subfolders.

@@ -241,12 +241,16 @@ json Render(ContentModel& model, int width, const std::string& out, int& exitCod
     const int bufferHeight = std::max(content.cy, 1);
     plat::Surface surface;
     if (!surface.Create(bufferWidth, bufferHeight, 0xFFFFFF))
-        return {{"error", "The picture is too large"}, {"width", bufferWidth}, {"height", bufferHeight}};
+        // A window of the view can always be had: "scroll" says where its range ends.
+        return {{"error", "The picture is too large"},
+                {"width", bufferWidth},
+                {"height", bufferHeight},
+                {"scroll", json::array({0, std::max(0, content.cy - 1)})}};
     const plat::RECT all{0, 0, bufferWidth, bufferHeight};
     const plat::Hdc dc = plat::CreateSurfaceDC(surface, plat::POINT{}, {all});
     root->Draw(dc, kMargin, 0, all);
     plat::DeleteDC(dc);
-    if (!plat::WritePng(surface, out))
+    if (!plat::WritePng(surface, out, plat::PngEncoding::Fast))
         return {{"error", "Cannot write " + out}};
     exitCode = kExitOk;
     return {{"out", out}, {"width", bufferWidth}, {"height", bufferHeight}, {"links", model.Links().size()}};
@@ -261,7 +265,7 @@ bool SaveFrame(int w, int h, const std::string& out) {
     for (int y = 0; y < h; ++y)
         std::memcpy(surface.Row(y), frame.pixels + std::size_t(y) * std::size_t(frame.stride),
                     std::size_t(w) * 4);
-    return plat::WritePng(surface, out);
+    return plat::WritePng(surface, out, plat::PngEncoding::Fast);
 }
 
 json RectJson(const plat::RECT& r) {

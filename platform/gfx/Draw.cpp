@@ -168,6 +168,9 @@ BOOL StretchBlt(Hdc dst, int x, int y, int w, int h, Hdc src, int sx, int sy, in
     std::vector<int> columns(static_cast<std::size_t>(w));
     for (int i = 0; i < w; ++i)
         columns[std::size_t(i)] = originX + int((std::int64_t(2 * i + 1) * sw) / (2 * std::int64_t(w)));
+    // Pictures (24-bit) and screens (32-bit) onto a screen: one read and one
+    // store a pixel, without a format switch for each.
+    const bool fast = dv.IsXrgb() && (sv.IsXrgb() || (sv.bitCount == 24 && sv.masks[0] == 0));
     for (const RECT& c : d->clip) {
         RECT r;
         if (!IntersectRect(&r, &dest, &c))
@@ -177,6 +180,19 @@ BOOL StretchBlt(Hdc dst, int x, int y, int w, int h, Hdc src, int sx, int sy, in
                 originY + int((std::int64_t(2 * (ty - dest.top) + 1) * sh) / (2 * std::int64_t(h)));
             if (row < 0 || row >= sv.height)
                 continue;
+            if (fast) {
+                const std::uint8_t* from = sv.Row(row);
+                std::uint32_t* to = dv.Row32(ty);
+                const int* column = columns.data() + (r.left - dest.left);
+                const int bytes = sv.bitCount / 8;
+                for (int tx = r.left; tx < r.right; ++tx, ++column) {
+                    if (*column < 0 || *column >= sv.width)
+                        continue;
+                    const std::uint8_t* p = from + std::ptrdiff_t(*column) * bytes;
+                    to[tx] = (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+                }
+                continue;
+            }
             for (int tx = r.left; tx < r.right; ++tx) {
                 const int column = columns[std::size_t(tx - dest.left)];
                 if (column < 0 || column >= sv.width)

@@ -2,11 +2,15 @@
 
 #include "platform/kernel/File.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
 #include <png.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace plat {
 
@@ -60,6 +64,124 @@ bool Encode(const Surface& surface, std::vector<std::uint8_t>& out, std::vector<
     return true;
 }
 
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.insert(out.end(),
+               {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)});
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
+              std::size_t size) {
+    PutU32(out, std::uint32_t(size));
+    const std::size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size)
+        out.insert(out.end(), data, data + size);
+    PutU32(out, std::uint32_t(crc32(0, out.data() + at, uInt(out.size() - at))));
+}
+
+// One band of rows as a raw deflate stream that a later band may follow:
+// each row unfiltered (type 0), RGB, at zlib's fastest level.
+struct Band {
+    int top = 0;
+    int bottom = 0;
+    bool last = false;
+    std::vector<std::uint8_t> deflated;
+    uLong adler = 1;
+    uLong length = 0;
+    bool ok = false;
+};
+
+void DeflateBand(const Surface& surface, Band& band) {
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    const std::size_t rowBytes = std::size_t(surface.Width()) * 3 + 1;
+    std::vector<std::uint8_t> rows(rowBytes * 64);
+    band.deflated.resize(deflateBound(&z, uLong(rowBytes) * uLong(band.bottom - band.top)) + 16);
+    z.next_out = band.deflated.data();
+    z.avail_out = uInt(band.deflated.size());
+    bool ok = true;
+    for (int y = band.top; y < band.bottom && ok;) {
+        const int count = std::min(64, band.bottom - y);
+        std::uint8_t* p = rows.data();
+        for (int i = 0; i < count; ++i, ++y) {
+            const std::uint32_t* src = surface.Row(y);
+            *p++ = 0;
+            for (int x = 0; x < surface.Width(); ++x) {
+                *p++ = std::uint8_t(src[x] >> 16);
+                *p++ = std::uint8_t(src[x] >> 8);
+                *p++ = std::uint8_t(src[x]);
+            }
+        }
+        const uInt size = uInt(p - rows.data());
+        band.adler = adler32(band.adler, rows.data(), size);
+        band.length += size;
+        z.next_in = rows.data();
+        z.avail_in = size;
+        const bool end = y >= band.bottom;
+        // A band other than the last ends on a byte boundary, without the final bit.
+        const int flush = end ? (band.last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH;
+        const int result = deflate(&z, flush);
+        ok = z.avail_in == 0 && (result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR);
+        if (end && band.last)
+            ok = ok && result == Z_STREAM_END;
+    }
+    band.deflated.resize(band.deflated.size() - z.avail_out);
+    deflateEnd(&z);
+    band.ok = ok;
+}
+
+// Fast: bands of rows deflated side by side, one raw stream after another
+// in one zlib stream (a band's back-references stay within it), each band
+// an IDAT chunk; the zlib header and the checksum, combined from the
+// bands', are IDAT chunks of their own.
+bool EncodeFast(const Surface& surface, std::vector<std::uint8_t>& out) {
+    const int height = surface.Height();
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int bands = std::clamp(height / 256, 1, std::min(cores, 16));
+    std::vector<Band> band(static_cast<std::size_t>(bands));
+    for (int i = 0; i < bands; ++i) {
+        band[std::size_t(i)].top = int(std::int64_t(height) * i / bands);
+        band[std::size_t(i)].bottom = int(std::int64_t(height) * (i + 1) / bands);
+        band[std::size_t(i)].last = i + 1 == bands;
+    }
+    {
+        std::vector<std::thread> workers;
+        for (int i = 1; i < bands; ++i) {
+            try {
+                workers.emplace_back(DeflateBand, std::cref(surface), std::ref(band[std::size_t(i)]));
+            } catch (const std::system_error&) {
+                DeflateBand(surface, band[std::size_t(i)]); // no thread to spare: here
+            }
+        }
+        DeflateBand(surface, band[0]);
+        for (std::thread& t : workers)
+            t.join();
+    }
+    uLong adler = 1;
+    for (const Band& b : band) {
+        if (!b.ok)
+            return false;
+        adler = adler32_combine(adler, b.adler, z_off_t(b.length));
+    }
+    static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.assign(std::begin(kSignature), std::end(kSignature));
+    std::vector<std::uint8_t> header;
+    PutU32(header, std::uint32_t(surface.Width()));
+    PutU32(header, std::uint32_t(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, deflate, adaptive filtering, no interlace
+    PutChunk(out, "IHDR", header.data(), header.size());
+    static constexpr std::uint8_t kZlibHeader[] = {0x78, 0x01}; // 32 KB window, fastest level
+    PutChunk(out, "IDAT", kZlibHeader, sizeof kZlibHeader);
+    for (const Band& b : band)
+        PutChunk(out, "IDAT", b.deflated.data(), b.deflated.size());
+    std::vector<std::uint8_t> checksum;
+    PutU32(checksum, std::uint32_t(adler));
+    PutChunk(out, "IDAT", checksum.data(), checksum.size());
+    PutChunk(out, "IEND", nullptr, 0);
+    return true;
+}
+
 bool Decode(std::FILE* file, Surface& out, std::vector<png_byte>& row) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
     if (!png)
@@ -107,18 +229,30 @@ bool Decode(std::FILE* file, Surface& out, std::vector<png_byte>& row) {
 
 } // namespace
 
-bool EncodePng(const Surface& surface, std::vector<std::uint8_t>& out, PngAlpha alpha) {
+bool EncodePng(const Surface& surface, std::vector<std::uint8_t>& out, PngEncoding encoding, PngAlpha alpha) {
     out.clear();
     if (surface.Empty())
         return false;
     const bool withAlpha = alpha == PngAlpha::TopByte;
+    // The banded encoder writes RGB only; icons are small.
+    if (encoding == PngEncoding::Fast && !withAlpha)
+        return EncodeFast(surface, out);
     std::vector<png_byte> row(std::size_t(surface.Width()) * (withAlpha ? 4 : 3));
     return Encode(surface, out, row, withAlpha);
 }
 
+bool EncodePng(const Surface& surface, std::vector<std::uint8_t>& out, PngAlpha alpha) {
+    return EncodePng(surface, out, PngEncoding::Small, alpha);
+}
+
 bool WritePng(const Surface& surface, const std::filesystem::path& path, PngAlpha alpha) {
+    return WritePng(surface, path, PngEncoding::Small, alpha);
+}
+
+bool WritePng(const Surface& surface, const std::filesystem::path& path, PngEncoding encoding,
+              PngAlpha alpha) {
     std::vector<std::uint8_t> bytes;
-    if (!EncodePng(surface, bytes, alpha))
+    if (!EncodePng(surface, bytes, encoding, alpha))
         return false;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <thread>
@@ -294,6 +295,52 @@ TEST_F(ProgramTest, DatabaseMenuHasGroupHeadersInCatalogueOrderAndChecksTheOpenO
                 MF_CHECKED);
     SettingsStore stored;
     EXPECT_EQ(StoredSettings(stored).ValueOf(u"LastDB").AsText(), three);
+}
+
+TEST_F(ProgramTest, EveryScreensDatabaseMenuShowsTheFoldersAsTheyAreWithoutReadingThemAgain) {
+    namespace fs = std::filesystem;
+    const fs::path card = dir.path() / "media" / "Card";
+    fs::create_directories(card);
+    Install(Subjects(2, "HL_Alpha"), "HL_Alpha.PDB");
+    Start();
+    auto listMenu = [&] {
+        App().ShowCategory(App().home->subjects[0]);
+        Pump();
+        std::vector<std::u16string> items;
+        if (CMainDlg* list = App().recordList) {
+            for (int i = 0; i < GetMenuItemCount(list->databaseMenu); ++i)
+                items.push_back(GetMenuStringW(list->databaseMenu, UINT(i), MF_BYPOSITION));
+            Command(list, res::ID_BACK);
+        }
+        return items;
+    };
+    const fs::path kestrelon = dir.path() / "pf" / "Kestrelon";
+    const struct {
+        const char* change;
+        std::function<void()> act;
+        std::vector<std::u16string> menu;
+    } steps[] = {
+        {"none", [] {}, {u"   Alpha"}},
+        {"a file added", [&] { Install(Subjects(1, "HL_Beta"), "HL_Beta.PDB"); }, {u"   Alpha", u"   Beta"}},
+        {"a file renamed",
+         [&] { fs::rename(kestrelon / "HL_Beta.PDB", kestrelon / "HL_Gamma.PDB"); },
+         {u"   Alpha", u"   Gamma"}},
+        // Not the open database: that one's going is told and reloads.
+        {"a file removed", [&] { fs::remove(kestrelon / "HL_Gamma.PDB"); }, {u"   Alpha"}},
+        {"a card's folder",
+         [&] {
+             fs::create_directories(card / "Kestrelon");
+             Subjects(1, "HL_Card").WriteTo((card / "Kestrelon" / "HL_Card.PDB").string());
+         },
+         {u"   Alpha", u"   Card"}},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(listMenu(), step.menu) << step.change;
+        // The next screen, with nothing changed, reads no folder for its menu.
+        EXPECT_EQ(listMenu(), step.menu) << step.change;
+        EXPECT_EQ(LastDiscoveryCounts().folders, 0u) << step.change;
+    }
 }
 
 TEST_F(ProgramTest, BackFollowsTheLayeringFromEveryScreen) {

@@ -166,6 +166,35 @@ TEST_F(MarkupTest, ColoursAndLinkColouring) {
     }
 }
 
+TEST_F(MarkupTest, TheSameLettersTakeEachParagraphsFontAndColour) {
+    // The parser keeps the ASCII glyphs of one font and colour at hand from
+    // paragraph to paragraph; none may carry over into another style.
+    e.Build(3, Entry({Paragraph().Text("ab"), Paragraph().Color(1, 2, 3).Text("ab"), Paragraph().Text("ab"),
+                      Paragraph().Font(1).Text("ab"), Paragraph().ContinueRow().Text("ab"),
+                      Paragraph().Event().Text("ab"), Paragraph().Text("ab")}));
+    const struct {
+        plat::COLORREF color;
+        int font;
+        bool link;
+    } expected[] = {{0, 0, false}, {0x030201, 0, false}, {0, 0, false}, {0, 1, false},
+                    {0, 0, false}, {0xFF0000, 0, true},  {0, 0, false}};
+    for (std::size_t p = 0; p < std::size(expected); ++p) {
+        const std::size_t row = p < 4 ? p : p - 1; // the fifth continues the fourth's row and flow
+        const std::size_t first = p == 4 ? 2 : 0;
+        for (std::size_t i = first; i < first + 2; ++i) {
+            const Glyph::Character* ch = CharAt(e.model, row, 0, i);
+            ASSERT_NE(ch, nullptr) << p;
+            EXPECT_EQ(ch->ch, i == first ? u'a' : u'b') << p;
+            EXPECT_EQ(ch->color, expected[p].color) << p;
+            EXPECT_EQ(e.model.FontOf(ch->font).number, expected[p].font) << p;
+            EXPECT_EQ(ch->link != nullptr, expected[p].link) << p;
+            if (!expected[p].link) {
+                EXPECT_EQ(ch, e.cache.GetCharacter(ch->ch, ch->font, ch->color, nullptr)) << p;
+            }
+        }
+    }
+}
+
 TEST_F(MarkupTest, LinksInMarkupOrder) {
     e.Build(3, Entry({Paragraph().Web("harbourton.example").Font(1), Paragraph().Lookup(12).Text("note"),
                       Paragraph().RecordLink(authoring::RecordLinkKind::LookupToo, 13).Text("n2"),

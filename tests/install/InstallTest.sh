@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$tmp/usr" >/dev/null
 p="$tmp/usr"
 id=example.harborlane.Quillora
 files=(
-    bin/quillora bin/quillora-tool
+    bin/quillora bin/quillora-tool lib/quillora/quillora-sdl.so
     share/quillora/Kestrelon/HL_Harbourton.PDB
     "share/applications/$id.desktop"
     share/icons/hicolor/48x48/apps/quillora.png share/icons/hicolor/64x64/apps/quillora.png

@@ -1,8 +1,10 @@
 #include "store/Discovery.h"
 
+#include "platform/kernel/FolderWatch.h"
 #include "tests/store/StoreFixtures.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -148,6 +150,114 @@ TEST_F(Discovery, LinksThatLoopAreNotFollowedForever) {
 
 TEST_F(Discovery, NothingAnywhereGivesAnEmptyCatalogue) {
     EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(Discovery, KeptCatalogueShowsEveryChangeAndReadsNoFolderOtherwise) {
+    namespace fs = std::filesystem;
+    const fs::path root = dir.path();
+    // Each step changes the folders, then the catalogue must be what a scan
+    // finds: display name, group order and path.
+    const struct Step {
+        const char* change;
+        std::function<void()> act;
+        std::vector<std::string> expected;
+        int boxes = 0; // shown by the first Discover: a file that fails is told of once
+    } steps[] = {
+        {"start",
+         [&] {
+             Db("docs/trips/HL_a.PDB");
+             Db("share/Kestrelon/HL_k.PDB");
+         },
+         {"a 0 /docs/trips/HL_a.PDB", "k 0 /share/Kestrelon/HL_k.PDB"}},
+        {"file added",
+         [&] { Db("docs/trips/HL_b.PDB"); },
+         {"a 0 /docs/trips/HL_a.PDB", "b 0 /docs/trips/HL_b.PDB", "k 0 /share/Kestrelon/HL_k.PDB"}},
+        {"file renamed into another folder",
+         [&] { fs::rename(root / "docs/trips/HL_b.PDB", root / "docs/HL_c.PDB"); },
+         {"a 0 /docs/trips/HL_a.PDB", "c 0 /docs/HL_c.PDB", "k 0 /share/Kestrelon/HL_k.PDB"}},
+        {"file removed",
+         [&] { fs::remove(root / "share/Kestrelon/HL_k.PDB"); },
+         {"a 0 /docs/trips/HL_a.PDB", "c 0 /docs/HL_c.PDB"}},
+        {"file rewritten in place",
+         [&] { Db("docs/trips/HL_a.PDB", 9); },
+         {"c 0 /docs/HL_c.PDB", "a 9 /docs/trips/HL_a.PDB"}},
+        {"folders made at once",
+         [&] { Db("docs/new/deep/HL_d.PDB"); },
+         {"c 0 /docs/HL_c.PDB", "d 0 /docs/new/deep/HL_d.PDB", "a 9 /docs/trips/HL_a.PDB"}},
+        {"a folder that was missing",
+         [&] { Db("share/Harbor Lane/HL_h.PDB"); },
+         {"c 0 /docs/HL_c.PDB", "d 0 /docs/new/deep/HL_d.PDB", "h 0 /share/Harbor Lane/HL_h.PDB",
+          "a 9 /docs/trips/HL_a.PDB"}},
+        {"a card",
+         [&] { Db("media/Card/HL_card.PDB", 1); },
+         {"c 0 /docs/HL_c.PDB", "d 0 /docs/new/deep/HL_d.PDB", "h 0 /share/Harbor Lane/HL_h.PDB",
+          "card 1 /media/Card/HL_card.PDB", "a 9 /docs/trips/HL_a.PDB"}},
+        {"a card's folder spelt in another case",
+         [&] { Db("media/Card/palm/launcher/HL_p.PDB", 1); },
+         {"c 0 /docs/HL_c.PDB", "d 0 /docs/new/deep/HL_d.PDB", "h 0 /share/Harbor Lane/HL_h.PDB",
+          "card 1 /media/Card/HL_card.PDB", "p 1 /media/Card/palm/launcher/HL_p.PDB",
+          "a 9 /docs/trips/HL_a.PDB"}},
+        {"the card taken out",
+         [&] { fs::remove_all(root / "media/Card"); },
+         {"c 0 /docs/HL_c.PDB", "d 0 /docs/new/deep/HL_d.PDB", "h 0 /share/Harbor Lane/HL_h.PDB",
+          "a 9 /docs/trips/HL_a.PDB"}},
+        {"a folder removed",
+         [&] { fs::remove_all(root / "docs/new"); },
+         {"c 0 /docs/HL_c.PDB", "h 0 /share/Harbor Lane/HL_h.PDB", "a 9 /docs/trips/HL_a.PDB"}},
+        {"a link to a database elsewhere",
+         [&] {
+             Db("elsewhere/target.PDB", 2);
+             fs::create_symlink(root / "elsewhere/target.PDB", root / "docs/HL_l.PDB");
+         },
+         {"c 0 /docs/HL_c.PDB", "h 0 /share/Harbor Lane/HL_h.PDB", "l 2 /docs/HL_l.PDB",
+          "a 9 /docs/trips/HL_a.PDB"}},
+        {"the linked database rewritten",
+         [&] { Db("elsewhere/target.PDB", 3); },
+         {"c 0 /docs/HL_c.PDB", "h 0 /share/Harbor Lane/HL_h.PDB", "l 3 /docs/HL_l.PDB",
+          "a 9 /docs/trips/HL_a.PDB"}},
+        {"a candidate that cannot be mapped",
+         [&] { dir.Write("docs/HL_empty.PDB", std::string()); },
+         {"c 0 /docs/HL_c.PDB", "h 0 /share/Harbor Lane/HL_h.PDB", "l 3 /docs/HL_l.PDB",
+          "a 9 /docs/trips/HL_a.PDB"},
+         1},
+    };
+    auto catalogue = [&] {
+        std::vector<DatabaseInfo> found;
+        Discover(found);
+        std::vector<std::string> shown;
+        for (const auto& d : found)
+            shown.push_back(plat::Utf16ToUtf8(d.displayName) + " " + std::to_string(d.groupOrder) + " " +
+                            plat::Utf16ToUtf8(d.path).substr(base.size()));
+        return shown;
+    };
+    // Without a limit every folder is watched; with one, those past it are
+    // read every time; with none allowed, everything is.
+    bool firstRun = true;
+    for (const std::optional<std::size_t> limit :
+         {std::optional<std::size_t>(), std::optional<std::size_t>(0), std::optional<std::size_t>(12),
+          std::optional<std::size_t>(30)}) {
+        const std::string run = limit ? "limit " + std::to_string(*limit) : "no limit";
+        plat::FolderWatch::SetWatchLimit(limit);
+        for (const char* top : {"docs", "share", "media", "elsewhere"}) {
+            fs::remove_all(root / top);
+            fs::create_directories(root / top);
+        }
+        for (const Step& step : steps) {
+            step.act();
+            for (int look = 0; look < 2; ++look) {
+                MessageBoxRecorder boxes;
+                EXPECT_EQ(catalogue(), step.expected) << run << ": " << step.change << ", look " << look;
+                EXPECT_EQ(int(boxes.boxes.size()), firstRun && look == 0 ? step.boxes : 0)
+                    << run << ": " << step.change << ", look " << look;
+            }
+            // Looking again with nothing changed reads no folder.
+            if (!limit) {
+                EXPECT_EQ(LastDiscoveryCounts().folders, 0u) << step.change;
+            }
+        }
+        firstRun = false;
+    }
+    plat::FolderWatch::SetWatchLimit(std::nullopt);
 }
 
 TEST(DiscoveryNames, CandidatesNeedPrefixAndExtensionInAnyCase) {

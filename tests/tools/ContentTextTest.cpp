@@ -175,4 +175,43 @@ TEST(FontsCommandTest, ListsTheStandInOfEveryDeviceFace) {
     EXPECT_NE(doc["config"].get<std::string>().find("quillora-fonts.conf"), std::string::npos);
 }
 
+TEST(ContentRenderTest, AnEntryTooLongForOnePictureRendersAWindowAtAScroll) {
+    testing_support::UseTestFonts();
+    testing_support::TempDir dir;
+    authoring::ContentBuilder builder("HL_Long");
+    const std::uint16_t category = builder.AddCategory(authoring::kNone, "Places");
+    // 30,000 empty lines: far more pixels than one picture may hold.
+    authoring::Markup markup;
+    markup.Add(authoring::Paragraph().Text("first" + std::string(30000, '\n') + "last"));
+    const std::uint16_t entry = builder.AddEntry(category, "Long", markup.Count(), markup.Bytes());
+    const std::string path = (dir.path() / "HL_Long.PDB").string();
+    ASSERT_TRUE(builder.Build().WriteTo(path));
+
+    tools::RenderRequest request;
+    request.file = path;
+    request.record = entry;
+    request.out = (dir.path() / "whole.png").string();
+    int exitCode = -1;
+    nlohmann::json doc = tools::ContentRenderJson(request, exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(doc["error"], "The picture is too large");
+    EXPECT_TRUE(doc.contains("scroll")) << doc.dump(); // where a window can be had
+
+    request.scroll = 1 << 30; // kept within the range: the last screen
+    request.out = (dir.path() / "end.png").string();
+    doc = tools::ContentRenderJson(request, exitCode);
+    ASSERT_EQ(exitCode, 0) << doc.dump();
+    const int content = doc["content"][1];
+    EXPECT_GT(std::int64_t(content) * 238, std::int64_t(1) << 26);
+    EXPECT_EQ(doc["scroll"], content - 268);
+    const auto shot = plat::ReadPng(request.out);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Height(), 268);
+    bool ink = false; // "last", on the bottom line
+    for (int y = 200; y < 268 && !ink; ++y)
+        for (int x = 0; x < 60 && !ink; ++x)
+            ink = shot->Pixel(x, y) != 0xFFFFFFu;
+    EXPECT_TRUE(ink);
+}
+
 } // namespace

@@ -430,6 +430,34 @@ TEST(Png, WrittenSurfaceReadsBackTheSame) {
         dir.path() / "fifo.png", [&] { EXPECT_FALSE(ReadPng(dir.path() / "fifo.png")); }));
 }
 
+TEST(Png, FastEncodingReadsBackTheSameAtEverySize) {
+    // Tall pictures are deflated in bands side by side: one band, several,
+    // and band edges at awkward rows.
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {7, 3}, {300, 255}, {300, 256}, {123, 1000}, {40, 5001}};
+    testing_support::TempDir dir;
+    std::uint32_t seed = 1;
+    for (const auto& size : sizes) {
+        Surface s;
+        ASSERT_TRUE(s.Create(size.width, size.height));
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Runs of white with noise, as text on a page.
+                s.Row(y)[x] = (seed >> 28) < 12 ? 0xFFFFFFu : (seed >> 8) & 0xFFFFFFu;
+            }
+        const auto path = dir.path() / "fast.png";
+        ASSERT_TRUE(WritePng(s, path, PngEncoding::Fast));
+        const auto back = ReadPng(path);
+        ASSERT_TRUE(back) << size.width << "x" << size.height;
+        ASSERT_EQ(back->Width(), size.width);
+        ASSERT_EQ(back->Height(), size.height);
+        EXPECT_EQ(std::memcmp(back->Data(), s.Data(), std::size_t(size.width) * size.height * 4), 0)
+            << size.width << "x" << size.height;
+    }
+}
+
 TEST(LogFont, BytesAreLittleEndianAndRoundTrip) {
     LOGFONTW f;
     f.lfHeight = -12;
