@@ -91,6 +91,31 @@ void WritePixel(BYTE* row, int x, int bpp, std::uint32_t v) {
     }
 }
 
+template<std::size_t Bytes>
+void CopyPixels(const BYTE* src, BYTE* dst, const std::vector<int>& columns) {
+    for (std::size_t x = 0; x < columns.size(); ++x)
+        std::memcpy(dst + Bytes * x, src + Bytes * std::size_t(columns[x]), Bytes);
+}
+
+// One destination row from one source row. Whole-byte pixels are copied as
+// bytes; the depth is decided once a row, not once a pixel.
+void ResampleRow(const BYTE* src, BYTE* dst, const std::vector<int>& columns, int bpp) {
+    switch (bpp) {
+    case 8:
+        return CopyPixels<1>(src, dst, columns);
+    case 16:
+        return CopyPixels<2>(src, dst, columns);
+    case 24:
+        return CopyPixels<3>(src, dst, columns);
+    case 32:
+        return CopyPixels<4>(src, dst, columns);
+    default:
+        for (std::size_t x = 0; x < columns.size(); ++x)
+            WritePixel(dst, int(x), bpp, ReadPixel(src, columns[x], bpp));
+        return;
+    }
+}
+
 // Destination index i of n takes source index
 // floor((2 i (m - 1) + (n - 1)) / (2 (n - 1))) of m: nearest, halves up.
 std::vector<int> NearestIndices(int n, int m) {
@@ -164,6 +189,11 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
     std::size_t n = std::size_t(count);
     while (n > src->bytes_in_buffer) {
         n -= src->bytes_in_buffer;
+        // Past the record every fill gives the two bytes of an end marker: a
+        // skip over thousands of them lands where passing them one by one
+        // would.
+        if (!reinterpret_cast<MemorySource*>(cinfo->src)->pending && n > 2)
+            n = 2 - n % 2;
         (*src->fill_input_buffer)(cinfo);
     }
     src->next_input_byte += n;
@@ -497,10 +527,14 @@ bool Picture::Resize(int w, int h) {
     const std::vector<int> columns = NearestIndices(w, header->biWidth);
     const std::vector<int> rows = NearestIndices(newHeight, Height());
     for (int y = 0; y < newHeight; ++y) {
-        const BYTE* src = bits + std::size_t(rows[std::size_t(y)]) * oldStride;
         BYTE* dst = newBits + std::size_t(y) * std::size_t(newStride);
-        for (int x = 0; x < w; ++x)
-            WritePixel(dst, x, bpp, ReadPixel(src, columns[std::size_t(x)], bpp));
+        // A row taken from the same source row as the one before is that row
+        // again (every other row when the picture doubles).
+        if (y > 0 && rows[std::size_t(y)] == rows[std::size_t(y) - 1]) {
+            std::memcpy(dst, dst - newStride, std::size_t(newStride));
+            continue;
+        }
+        ResampleRow(bits + std::size_t(rows[std::size_t(y)]) * oldStride, dst, columns, bpp);
     }
     Take(newHeader, newBits);
     return true;

@@ -76,10 +76,6 @@ bool OffsetsAscend(const std::uint8_t* list, std::uint32_t count) {
     return OffsetsAscendPortable(list, count);
 }
 
-} // namespace
-
-namespace {
-
 // Files whose open failed with an error already shown, with that error.
 std::mutex toldLock;
 std::map<std::u16string, plat::DWORD>& Told() {

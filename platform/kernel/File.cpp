@@ -88,6 +88,8 @@ ViewMappedHook viewMappedHook;
 // bus error goes to what handled it before, as if there were no handler.
 // Async-signal-safe: atomics, mmap, sigaction and raise only.
 void OnBusError(int signal, siginfo_t* info, void*) {
+    // The interrupted code may be about to read errno.
+    const int savedErrno = errno;
     const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
     // A fault has a positive code; a bus error sent by a process has none.
     if (info->si_code > 0) {
@@ -103,6 +105,7 @@ void OnBusError(int signal, siginfo_t* info, void*) {
             if (zeros == MAP_FAILED)
                 break;
             slot.damaged.store(true, std::memory_order_release);
+            errno = savedErrno;
             return;
         }
     }
@@ -110,6 +113,7 @@ void OnBusError(int signal, siginfo_t* info, void*) {
     // A fault comes back when the instruction runs again; a sent one does not.
     if (info->si_code <= 0)
         ::raise(signal);
+    errno = savedErrno;
 }
 
 void InstallBusHandler() {

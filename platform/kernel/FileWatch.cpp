@@ -1,11 +1,9 @@
 #include "platform/kernel/FileWatch.h"
 
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
