@@ -4,13 +4,17 @@
 # server in the same run. Each program starts with an empty home; xmessage's
 # map and the viewer's map are seen by the same xdotool polling loop, and the
 # viewer reports its first presented frame itself (QUILLORA_REPORT_FIRST_FRAME).
-# Prints every run, then medians and ranges in ms.
+# Headless, the time to the first line of a `shot` script of `wait` and
+# `dump` (the first frame's state) beside `quillora-tool info` from exec to
+# exit on the sample guide. Prints every run, then medians and ranges in ms.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-9}"
 viewer="$root/build/bin/quillora"
-for tool in xvfb-run xmessage xdotool; do
-    command -v "$tool" >/dev/null || { echo "first-frame.sh: needs $tool (apt-get install xvfb x11-apps xdotool)" >&2; exit 2; }
+tool="$root/build/bin/quillora-tool"
+guide="$root/build/share/quillora/Kestrelon/HL_Harbourton.PDB"
+for need in xvfb-run xmessage xdotool; do
+    command -v "$need" >/dev/null || { echo "first-frame.sh: needs $need (apt-get install xvfb x11-apps xdotool)" >&2; exit 2; }
 done
 [ -x "$viewer" ] || { echo "first-frame.sh: build first (scripts/build.sh)" >&2; exit 2; }
 
@@ -64,3 +68,24 @@ echo "viewer first frame:   $(stats <"$scratch/qframe") ms"
 xm_med="$(stats <"$scratch/xm" | awk '{ print $2 }')"
 fr_med="$(stats <"$scratch/qframe" | awk '{ print $2 }')"
 awk -v a="$fr_med" -v b="$xm_med" 'BEGIN { printf "first frame / xmessage map: %.2fx\n", a / b }'
+
+printf 'wait\ndump\n' >"$scratch/script"
+printf '\n%-4s %16s %10s\n' run headless-frame info
+for i in $(seq "$runs"); do
+    home="$scratch/h$i"; mkdir -p "$home/c"
+    t0="$(now)"
+    {
+        read -r _
+        t1="$(now)"
+        cat >/dev/null
+    } < <(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/c" XDG_RUNTIME_DIR="$home" \
+        "$tool" shot --script "$scratch/script")
+    hl="$(ms "$t0" "$t1")"
+    t0="$(now)"
+    "$tool" info "$guide" >/dev/null
+    info="$(ms "$t0" "$(now)")"
+    printf '%-4s %16s %10s\n' "$i" "$hl" "$info"
+    echo "$hl" >>"$scratch/hl"; echo "$info" >>"$scratch/info"
+done
+echo "headless first frame: $(stats <"$scratch/hl") ms"
+echo "tool info:            $(stats <"$scratch/info") ms"
