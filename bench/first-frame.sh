@@ -7,6 +7,8 @@
 # Headless, the time to the first line of a `shot` script of `wait` and
 # `dump` (the first frame's state) beside `quillora-tool info` from exec to
 # exit on the sample guide. Prints every run, then medians and ranges in ms.
+# BASELINE=path/to/quillora also times another build's viewer in each run
+# (its map only when it cannot report its first frame).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-9}"
@@ -41,7 +43,16 @@ for warm in 1; do
 done
 
 printf '%-4s %12s %14s %16s\n' run xmessage-map viewer-map viewer-frame
+baseline="${BASELINE:-}"
 for i in $(seq "$runs"); do
+    if [ -n "$baseline" ]; then
+        home="$scratch/b$i"; mkdir -p "$home/c"
+        t0="$(now)"
+        HOME="$home" XDG_CONFIG_HOME="$home/c" XDG_RUNTIME_DIR="$home" "$baseline" 2>/dev/null & pid=$!
+        until_visible '^quillora$'
+        echo "$(ms "$t0" "$(now)")" >>"$scratch/bmap"
+        kill "$pid"; wait "$pid" 2>/dev/null || true
+    fi
     home="$scratch/x$i"; mkdir -p "$home"
     t0="$(now)"
     HOME="$home" xmessage -name "xm$i" "run $i" >/dev/null 2>&1 & pid=$!
@@ -65,6 +76,7 @@ done
 echo "xmessage mapped:      $(stats <"$scratch/xm") ms"
 echo "viewer mapped:        $(stats <"$scratch/qmap") ms"
 echo "viewer first frame:   $(stats <"$scratch/qframe") ms"
+[ -z "$baseline" ] || echo "baseline mapped:      $(stats <"$scratch/bmap") ms"
 xm_med="$(stats <"$scratch/xm" | awk '{ print $2 }')"
 fr_med="$(stats <"$scratch/qframe" | awk '{ print $2 }')"
 awk -v a="$fr_med" -v b="$xm_med" 'BEGIN { printf "first frame / xmessage map: %.2fx\n", a / b }'

@@ -27,17 +27,18 @@ namespace {
 #define QUILLORA_SDL_CALLS(X)                                                                                \
     X(Init)                                                                                                  \
     X(InitSubSystem)                                                                                         \
-    X(QuitSubSystem) X(Quit) X(GetCurrentVideoDriver) X(SetHint) X(strcasecmp) X(CreateWindow)               \
-        X(DestroyWindow) X(SetWindowMinimumSize) X(GetWindowSurface) X(UpdateWindowSurface)                  \
-            X(UpdateWindowSurfaceRects) X(GetWindowSize) X(SetWindowSize) X(GetWindowFlags)                  \
-                X(SetWindowFullscreen) X(MinimizeWindow) X(RestoreWindow) X(RaiseWindow) X(SetWindowTitle)   \
-                    X(SetWindowIcon) X(CreateRGBSurfaceWithFormatFrom) X(FreeSurface) X(FillRect)            \
-                        X(ConvertPixels) X(RegisterEvents) X(StartTextInput) X(WaitEvent)                    \
-                            X(WaitEventTimeout) X(PollEvent) X(PushEvent) X(CreateSystemCursor)              \
-                                X(FreeCursor) X(SetCursor) X(GetDefaultCursor) X(GetMouseState)              \
-                                    X(SetClipboardText) X(GetClipboardText) X(free) X(GameControllerOpen)    \
-                                        X(GameControllerClose) X(GameControllerGetJoystick)                  \
-                                            X(JoystickInstanceID)
+    X(QuitSubSystem)                                                                                         \
+    X(Quit)                                                                                                  \
+    X(GetCurrentVideoDriver) X(SetHint) X(strcasecmp) X(CreateWindow) X(DestroyWindow)                       \
+        X(SetWindowMinimumSize) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)       \
+            X(GetWindowSize) X(SetWindowSize) X(GetWindowFlags) X(SetWindowFullscreen) X(MinimizeWindow)     \
+                X(RestoreWindow) X(RaiseWindow) X(SetWindowTitle) X(SetWindowIcon)                           \
+                    X(CreateRGBSurfaceWithFormatFrom) X(FreeSurface) X(FillRect) X(ConvertPixels)            \
+                        X(RegisterEvents) X(StartTextInput) X(WaitEvent) X(WaitEventTimeout) X(PollEvent)    \
+                            X(PushEvent) X(CreateSystemCursor) X(FreeCursor) X(SetCursor)                    \
+                                X(GetDefaultCursor) X(GetMouseState) X(SetClipboardText) X(GetClipboardText) \
+                                    X(free) X(GameControllerOpen) X(GameControllerClose)                     \
+                                        X(GameControllerGetJoystick) X(JoystickInstanceID)
 
 struct SdlCalls {
 #define QUILLORA_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
@@ -174,10 +175,6 @@ bool PrepareSdl(const SdlCalls& sdl) {
         std::setlocale(LC_CTYPE, "C.UTF-8");
     setenv("SDL_VIDEO_X11_WMCLASS", "quillora", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quillora", 0);
-    // The frame is drawn in memory already; SDL would otherwise put the
-    // window's surface behind an OpenGL texture, which on a screen without
-    // a GPU loads a software GL and recreates the window for it.
-    sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (Named("SDL_VIDEODRIVER"))
         return true;
     std::string drivers = Named("DISPLAY") ? "x11" : "";
@@ -197,6 +194,12 @@ public:
         if (!PrepareSdl(sdl) || sdl.Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 ||
             !ShowsWindows(sdl, sdl.GetCurrentVideoDriver()))
             return false;
+        // The frame is drawn in memory already; on X11 SDL would otherwise
+        // put the window's surface behind an OpenGL texture, which on a
+        // screen without a GPU loads a software GL and recreates the window
+        // for it. Wayland has no surface of its own in SDL 2 and keeps SDL's.
+        if (sdl.strcasecmp(sdl.GetCurrentVideoDriver(), "x11") == 0)
+            sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         const ScreenProfile& p = GetScreenProfile();
         // The device screen follows the window's size, never below the size
         // its screens were drawn for.
@@ -230,7 +233,7 @@ public:
             return;
         // A surface made anew (the first, or after a resize) holds nothing yet.
         const bool fresh = surface != shownSurface || surface->w != shownWidth || surface->h != shownHeight;
-        const int scale = ScaleFor(*surface, frame);
+        const int scale = ScaleFor(*surface);
         rects.clear();
         if (fresh) {
             sdl.FillRect(surface, nullptr, 0);
@@ -327,11 +330,17 @@ public:
     }
 
 private:
-    // Device pixels map to whole window pixels: the largest integer scale at
-    // which the frame fits the surface (2 on a desktop that doubles), else 1.
-    static int ScaleFor(const SDL_Surface& surface, const FrameView& frame) {
-        const int scale = std::min(surface.w / frame.width, surface.h / frame.height);
-        return scale > 1 && surface.format->BytesPerPixel == 4 ? scale : 1;
+    // A device pixel is the window's own (its coordinates are the device
+    // screen's) in as many surface pixels as the desktop scales by, when
+    // that is a whole number; else 1.
+    int ScaleFor(const SDL_Surface& surface) const {
+        int w = 0, h = 0;
+        sdl.GetWindowSize(window, &w, &h);
+        if (w <= 0 || h <= 0 || surface.w % w != 0 || surface.h % h != 0 || surface.w / w != surface.h / h)
+            return 1;
+        const Uint32 format = surface.format->format;
+        const bool ours = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+        return ours ? std::max(1, surface.w / w) : 1;
     }
 
     // Copies a rectangle of the frame to the surface; returns where it
@@ -353,7 +362,7 @@ private:
             sdl.ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, from, frame.stride * 4, format, to,
                               surface.pitch);
         } else {
-            // X11's 24- and 32-bit visuals: the frame's own layout.
+            // The frame's own layout (X11's 24- and 32-bit visuals).
             for (int y = 0; y < h; ++y, from += frame.stride) {
                 for (int k = 0; k < scale; ++k, to += surface.pitch) {
                     auto* row = reinterpret_cast<std::uint32_t*>(to);
