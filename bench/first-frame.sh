@@ -26,7 +26,18 @@ fi
 
 now() { date +%s.%N; }
 ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'; }
-until_visible() { until xdotool search --onlyvisible --classname "$1" >/dev/null 2>&1; do :; done; }
+# Polls until a window of the class is mapped; fails when process $2 ended first.
+until_visible() {
+    until xdotool search --onlyvisible --classname "$1" >/dev/null 2>&1; do
+        kill -0 "$2" 2>/dev/null || { echo "first-frame.sh: $1 ended before its window showed" >&2; return 1; }
+    done
+}
+until_frame() {
+    until grep -q 'first frame' "$1" 2>/dev/null; do
+        kill -0 "$2" 2>/dev/null || { echo "first-frame.sh: the viewer ended before its first frame" >&2; cat "$1" >&2; return 1; }
+        sleep 0.001
+    done
+}
 stats() { sort -n | awk '{ v[NR] = $1 } END { printf "median %.1f (%.1f-%.1f)", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], v[NR] }'; }
 
 scratch="$(mktemp -d)"
@@ -34,11 +45,11 @@ trap 'rm -rf "$scratch"' EXIT
 # One untimed start of each, so that both find their files in the page cache.
 for warm in 1; do
     HOME="$scratch/warm" timeout 5 xmessage -name warm warm >/dev/null 2>&1 & w=$!
-    until_visible '^warm$'; kill "$w"; wait "$w" 2>/dev/null || true
+    until_visible '^warm$' "$w"; kill "$w"; wait "$w" 2>/dev/null || true
     mkdir -p "$scratch/warmq"
     HOME="$scratch/warmq" XDG_CONFIG_HOME="$scratch/warmq/c" XDG_RUNTIME_DIR="$scratch/warmq" \
         QUILLORA_REPORT_FIRST_FRAME=1 "$viewer" 2>"$scratch/warmq.err" & w=$!
-    until grep -q 'first frame' "$scratch/warmq.err" 2>/dev/null; do sleep 0.01; done
+    until_frame "$scratch/warmq.err" "$w"
     kill "$w"; wait "$w" 2>/dev/null || true
 done
 
@@ -49,14 +60,14 @@ for i in $(seq "$runs"); do
         home="$scratch/b$i"; mkdir -p "$home/c"
         t0="$(now)"
         HOME="$home" XDG_CONFIG_HOME="$home/c" XDG_RUNTIME_DIR="$home" "$baseline" 2>/dev/null & pid=$!
-        until_visible '^quillora$'
+        until_visible '^quillora$' "$pid"
         echo "$(ms "$t0" "$(now)")" >>"$scratch/bmap"
         kill "$pid"; wait "$pid" 2>/dev/null || true
     fi
     home="$scratch/x$i"; mkdir -p "$home"
     t0="$(now)"
     HOME="$home" xmessage -name "xm$i" "run $i" >/dev/null 2>&1 & pid=$!
-    until_visible "^xm$i\$"
+    until_visible "^xm$i\$" "$pid"
     xm="$(ms "$t0" "$(now)")"
     kill "$pid"; wait "$pid" 2>/dev/null || true
 
@@ -65,9 +76,9 @@ for i in $(seq "$runs"); do
     t0="$(now)"
     HOME="$home" XDG_CONFIG_HOME="$home/c" XDG_RUNTIME_DIR="$home" QUILLORA_REPORT_FIRST_FRAME=1 \
         "$viewer" 2>"$err" & pid=$!
-    until_visible '^quillora$'
+    until_visible '^quillora$' "$pid"
     qmap="$(ms "$t0" "$(now)")"
-    until grep -q 'first frame' "$err" 2>/dev/null; do sleep 0.001; done
+    until_frame "$err" "$pid"
     qframe="$(ms "$t0" "$(awk '/first frame/ { print $NF; exit }' "$err")")"
     kill "$pid"; wait "$pid" 2>/dev/null || true
     printf '%-4s %12s %14s %16s\n' "$i" "$xm" "$qmap" "$qframe"
