@@ -103,6 +103,37 @@ void BM_BitBltScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_BitBltScreen);
 
+// The fonts one screen makes and deletes again when it goes: faces by
+// name and by fallback, regular, bold and italic, at the sizes screens use.
+void BM_ScreenFonts(benchmark::State& state) {
+    Setup();
+    struct Request {
+        const char16_t* face;
+        LONG height;
+        LONG weight;
+        BYTE italic;
+    };
+    static constexpr Request kRequests[] = {
+        {u"Tahoma", -11, 400, 0},      {u"Tahoma", -11, 700, 0}, {u"Tahoma", -13, 700, 0},
+        {u"Tahoma", -17, 400, 0},      {u"Tahoma", -11, 400, 1}, {u"", 0, 400, 0},
+        {u"Courier New", -12, 400, 0}, {u"Tahoma", -8, 400, 0},
+    };
+    for (auto _ : state) {
+        for (const Request& r : kRequests) {
+            LOGFONTW lf;
+            lf.lfHeight = r.height;
+            lf.lfWeight = r.weight;
+            lf.lfItalic = r.italic;
+            SetFaceName(lf, r.face);
+            const Hfont font = CreateFontIndirectW(lf);
+            benchmark::DoNotOptimize(font);
+            DeleteObject(font);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(std::size(kRequests)));
+}
+BENCHMARK(BM_ScreenFonts);
+
 void BM_MemcpyScreen(benchmark::State& state) {
     std::vector<std::uint32_t> from(480 * 640, 1), to(480 * 640);
     for (auto _ : state) {

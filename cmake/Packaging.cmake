@@ -21,6 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.harborlane.example/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Links are handed to xdg-open; any scalable face will do for text.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+# SDL is loaded at run time (platform/backends/SdlDisplay.cpp), so shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, libsdl2-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2")
 include(CPack)

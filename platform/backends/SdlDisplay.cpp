@@ -5,9 +5,14 @@
 #include "platform/ui/Messages.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <langinfo.h>
 #include <string>
 #include <string_view>
@@ -16,6 +21,49 @@
 namespace plat::backends {
 
 namespace {
+
+// SDL is loaded when a window is first asked for, so that the programs'
+// commands that show nothing never map it and the libraries it brings.
+#define QUILLORA_SDL_CALLS(X)                                                                                \
+    X(Init)                                                                                                  \
+    X(InitSubSystem)                                                                                         \
+    X(QuitSubSystem)                                                                                         \
+    X(Quit)                                                                                                  \
+    X(GetCurrentVideoDriver) X(SetHint) X(strcasecmp) X(CreateWindow) X(DestroyWindow)                       \
+        X(SetWindowMinimumSize) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)       \
+            X(GetWindowSize) X(SetWindowSize) X(GetWindowFlags) X(SetWindowFullscreen) X(MinimizeWindow)     \
+                X(RestoreWindow) X(RaiseWindow) X(SetWindowTitle) X(SetWindowIcon)                           \
+                    X(CreateRGBSurfaceWithFormatFrom) X(FreeSurface) X(FillRect) X(ConvertPixels)            \
+                        X(RegisterEvents) X(StartTextInput) X(WaitEvent) X(WaitEventTimeout) X(PollEvent)    \
+                            X(PushEvent) X(CreateSystemCursor) X(FreeCursor) X(SetCursor)                    \
+                                X(GetDefaultCursor) X(GetMouseState) X(SetClipboardText) X(GetClipboardText) \
+                                    X(free) X(GameControllerOpen) X(GameControllerClose)                     \
+                                        X(GameControllerGetJoystick) X(JoystickInstanceID)
+
+struct SdlCalls {
+#define QUILLORA_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
+    QUILLORA_SDL_CALLS(QUILLORA_SDL_MEMBER)
+#undef QUILLORA_SDL_MEMBER
+};
+
+// Null when the library or one of its calls is missing. Kept for the life
+// of the process: SDL keeps threads and handlers of its own.
+const SdlCalls* Sdl() {
+    static const SdlCalls* const loaded = []() -> const SdlCalls* {
+        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static SdlCalls calls;
+        bool complete = true;
+#define QUILLORA_SDL_LOAD(name)                                                                              \
+    calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(library, "SDL_" #name));                       \
+    complete = complete && calls.name;
+        QUILLORA_SDL_CALLS(QUILLORA_SDL_LOAD)
+#undef QUILLORA_SDL_LOAD
+        return complete ? &calls : nullptr;
+    }();
+    return loaded;
+}
 
 UINT KeyOf(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z)
@@ -105,8 +153,8 @@ UINT ControllerArrowOf(Uint8 button) {
 
 // SDL's off-screen and dummy drivers open windows nobody sees; a program
 // that ran on them would look hung and hold the single-instance lock.
-bool ShowsWindows(const char* driver) {
-    return driver && SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0;
+bool ShowsWindows(const SdlCalls& sdl, const char* driver) {
+    return driver && sdl.strcasecmp(driver, "offscreen") != 0 && sdl.strcasecmp(driver, "dummy") != 0;
 }
 
 bool Named(const char* variable) {
@@ -119,7 +167,7 @@ bool Named(const char* variable) {
 // the desktops the environment names, in its own order, so that a dead one
 // is no reason to fall back on a driver that shows nothing. The user's own
 // SDL_VIDEODRIVER and class stay. False when no desktop is named.
-bool PrepareSdl() {
+bool PrepareSdl(const SdlCalls& sdl) {
     // Xlib converts window titles through the character type of the
     // process's locale; one that is not UTF-8 drops titles beyond ASCII.
     const auto utf8 = [] { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; };
@@ -134,76 +182,97 @@ bool PrepareSdl() {
         drivers += drivers.empty() ? "wayland" : ",wayland";
     if (drivers.empty())
         return false;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     return true;
 }
 
 class SdlDisplay final : public Display {
 public:
+    explicit SdlDisplay(const SdlCalls& calls) : sdl(calls) {}
+
     bool Open() {
-        if (!PrepareSdl() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 ||
-            !ShowsWindows(SDL_GetCurrentVideoDriver()))
+        if (!PrepareSdl(sdl) || sdl.Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 ||
+            !ShowsWindows(sdl, sdl.GetCurrentVideoDriver()))
             return false;
+        // The frame is drawn in memory already; on X11 SDL would otherwise
+        // put the window's surface behind an OpenGL texture, which on a
+        // screen without a GPU loads a software GL and recreates the window
+        // for it. Wayland has no surface of its own in SDL 2 and keeps SDL's.
+        if (sdl.strcasecmp(sdl.GetCurrentVideoDriver(), "x11") == 0)
+            sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         const ScreenProfile& p = GetScreenProfile();
         // The device screen follows the window's size, never below the size
         // its screens were drawn for.
         window =
-            SDL_CreateWindow("Quillora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, p.width, p.height,
+            sdl.CreateWindow("Quillora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, p.width, p.height,
                              SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
         if (!window)
             return false;
         const ScreenProfile least = MinimumScreen(p.dpiY);
-        SDL_SetWindowMinimumSize(window, least.width, least.height);
-        renderer = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer || !MakeTexture(p.width, p.height))
-            return false;
-        wakeEvent = SDL_RegisterEvents(1);
-        SDL_StartTextInput();
-        // Controllers are optional: without the subsystem the pads are the
-        // keypad's alone. Those present come as SDL_CONTROLLERDEVICEADDED.
-        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+        sdl.SetWindowMinimumSize(window, least.width, least.height);
+        wakeEvent = sdl.RegisterEvents(1);
+        sdl.StartTextInput();
+        reportFirstFrame = Named("QUILLORA_REPORT_FIRST_FRAME");
         return true;
     }
     ~SdlDisplay() override {
         for (SDL_GameController* c : openControllers)
-            SDL_GameControllerClose(c);
+            sdl.GameControllerClose(c);
         if (waitCursor)
-            SDL_FreeCursor(waitCursor);
-        if (texture)
-            SDL_DestroyTexture(texture);
-        if (renderer)
-            SDL_DestroyRenderer(renderer);
+            sdl.FreeCursor(waitCursor);
         if (window)
-            SDL_DestroyWindow(window);
-        SDL_Quit();
+            sdl.DestroyWindow(window);
+        sdl.Quit();
     }
     const char* Name() const override { return "sdl"; }
     bool AnimatesFrames() const override { return true; }
 
     void Present(const FrameView& frame, std::span<const RECT> changed) override {
-        if ((frame.width != textureWidth || frame.height != textureHeight) &&
-            !MakeTexture(frame.width, frame.height))
+        SDL_Surface* surface = sdl.GetWindowSurface(window);
+        if (!surface || frame.width <= 0 || frame.height <= 0)
             return;
-        for (const RECT& r : changed) {
-            const SDL_Rect rect{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
-            if (rect.w <= 0 || rect.h <= 0)
-                continue;
-            SDL_UpdateTexture(texture, &rect, frame.pixels + std::size_t(r.top) * frame.stride + r.left,
-                              frame.stride * 4);
+        // A surface made anew (the first, or after a resize) holds nothing yet.
+        const bool fresh = surface != shownSurface || surface->w != shownWidth || surface->h != shownHeight;
+        const int scale = ScaleFor(*surface);
+        rects.clear();
+        if (fresh) {
+            sdl.FillRect(surface, nullptr, 0);
+            rects.push_back(SDL_Rect{0, 0, surface->w, surface->h});
+            Copy(*surface, frame, RECT{0, 0, frame.width, frame.height}, scale);
+        } else {
+            for (const RECT& r : changed)
+                if (const SDL_Rect shown = Copy(*surface, frame, r, scale); shown.w > 0 && shown.h > 0)
+                    rects.push_back(shown);
         }
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
+        if (rects.empty())
+            return;
+        if (sdl.UpdateWindowSurfaceRects(window, rects.data(), int(rects.size())) != 0)
+            return;
+        shownSurface = surface;
+        shownWidth = surface->w;
+        shownHeight = surface->h;
+        if (reportFirstFrame) {
+            reportFirstFrame = false;
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::fprintf(stderr, "quillora: first frame %.6f\n", std::chrono::duration<double>(now).count());
+        }
+        if (!controllersStarted) {
+            // Controllers are optional: without the subsystem the pads are
+            // the keypad's alone. Those present come as
+            // SDL_CONTROLLERDEVICEADDED. Started once the first frame shows.
+            controllersStarted = true;
+            sdl.InitSubSystem(SDL_INIT_GAMECONTROLLER);
+        }
     }
 
     bool Wait(int timeoutMs) override {
         SDL_Event e;
-        const int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+        const int got = timeoutMs < 0 ? sdl.WaitEvent(&e) : sdl.WaitEventTimeout(&e, timeoutMs);
         if (!got)
             return true;
         do {
             Handle(e);
-        } while (SDL_PollEvent(&e));
+        } while (sdl.PollEvent(&e));
         return true;
     }
 
@@ -212,66 +281,100 @@ public:
             return;
         SDL_Event e{};
         e.type = wakeEvent;
-        SDL_PushEvent(&e);
+        sdl.PushEvent(&e);
     }
 
     void SetCursorShape(CursorShape shape) override {
         if (shape == CursorShape::Wait) {
             if (!waitCursor)
-                waitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
-            SDL_SetCursor(waitCursor);
+                waitCursor = sdl.CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+            sdl.SetCursor(waitCursor);
         } else {
-            SDL_SetCursor(SDL_GetDefaultCursor());
+            sdl.SetCursor(sdl.GetDefaultCursor());
         }
     }
 
     void SetBackground(bool background) override {
         if (background) {
-            SDL_MinimizeWindow(window);
+            sdl.MinimizeWindow(window);
         } else {
-            SDL_RestoreWindow(window);
-            SDL_RaiseWindow(window);
+            sdl.RestoreWindow(window);
+            sdl.RaiseWindow(window);
         }
     }
 
     bool SetClipboardText(std::u16string_view text) override {
-        return SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
+        return sdl.SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
     }
 
     std::u16string GetClipboardText() override {
-        char* text = SDL_GetClipboardText(); // "" when empty or on failure
+        char* text = sdl.GetClipboardText(); // "" when empty or on failure
         if (!text)
             return {};
         std::u16string out = Utf8ToUtf16Lenient(text);
-        SDL_free(text);
+        sdl.free(text);
         return out;
     }
 
     void SetTitle(std::u16string_view title) override {
-        SDL_SetWindowTitle(window, Utf16ToUtf8(title).c_str());
+        sdl.SetWindowTitle(window, Utf16ToUtf8(title).c_str());
     }
 
     void SetIcon(const std::uint32_t* argb, int width, int height) override {
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        SDL_Surface* icon = sdl.CreateRGBSurfaceWithFormatFrom(
             const_cast<std::uint32_t*>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!icon)
             return;
-        SDL_SetWindowIcon(window, icon);
-        SDL_FreeSurface(icon);
+        sdl.SetWindowIcon(window, icon);
+        sdl.FreeSurface(icon);
     }
 
 private:
-    // The texture (and the renderer's logical size, so the frame fills the
-    // window at any desktop scale) for a frame of this size.
-    bool MakeTexture(int width, int height) {
-        if (texture)
-            SDL_DestroyTexture(texture);
-        texture =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        textureWidth = texture ? width : 0;
-        textureHeight = texture ? height : 0;
-        SDL_RenderSetLogicalSize(renderer, width, height);
-        return texture != nullptr;
+    // A device pixel is the window's own (its coordinates are the device
+    // screen's) in as many surface pixels as the desktop scales by, when
+    // that is a whole number; else 1.
+    int ScaleFor(const SDL_Surface& surface) const {
+        int w = 0, h = 0;
+        sdl.GetWindowSize(window, &w, &h);
+        if (w <= 0 || h <= 0 || surface.w % w != 0 || surface.h % h != 0 || surface.w / w != surface.h / h)
+            return 1;
+        const Uint32 format = surface.format->format;
+        const bool ours = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+        return ours ? std::max(1, surface.w / w) : 1;
+    }
+
+    // Copies a rectangle of the frame to the surface; returns where it
+    // landed, clipped to both.
+    SDL_Rect Copy(SDL_Surface& surface, const FrameView& frame, const RECT& r, int scale) {
+        const int left = std::max(0, int(r.left));
+        const int top = std::max(0, int(r.top));
+        const int right = std::min({int(r.right), frame.width, surface.w / scale});
+        const int bottom = std::min({int(r.bottom), frame.height, surface.h / scale});
+        if (right <= left || bottom <= top)
+            return SDL_Rect{};
+        const std::uint32_t* from = frame.pixels + std::size_t(top) * frame.stride + left;
+        auto* to = static_cast<std::uint8_t*>(surface.pixels) + std::size_t(top * scale) * surface.pitch +
+                   std::size_t(left * scale) * surface.format->BytesPerPixel;
+        const int w = right - left;
+        const int h = bottom - top;
+        const Uint32 format = surface.format->format;
+        if (scale == 1 && format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+            sdl.ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, from, frame.stride * 4, format, to,
+                              surface.pitch);
+        } else {
+            // The frame's own layout (X11's 24- and 32-bit visuals).
+            for (int y = 0; y < h; ++y, from += frame.stride) {
+                for (int k = 0; k < scale; ++k, to += surface.pitch) {
+                    auto* row = reinterpret_cast<std::uint32_t*>(to);
+                    if (scale == 1)
+                        std::memcpy(row, from, std::size_t(w) * 4);
+                    else
+                        for (int x = 0; x < w; ++x)
+                            std::fill_n(row + x * scale, scale, from[x]);
+                }
+            }
+        }
+        return SDL_Rect{left * scale, top * scale, w * scale, h * scale};
     }
 
     // The window's size in its own coordinates is the device screen's in
@@ -286,16 +389,16 @@ private:
     // Back from full screen the window takes its size again, also where no
     // window manager restores it.
     void ToggleFullScreen() {
-        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
-            SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
-            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!(sdl.GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+            sdl.GetWindowSize(window, &windowedWidth, &windowedHeight);
+            sdl.SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
             return;
         }
-        SDL_SetWindowFullscreen(window, 0);
+        sdl.SetWindowFullscreen(window, 0);
         int w = 0, h = 0;
-        SDL_GetWindowSize(window, &w, &h);
+        sdl.GetWindowSize(window, &w, &h);
         if (windowedWidth > 0 && (w != windowedWidth || h != windowedHeight))
-            SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+            sdl.SetWindowSize(window, windowedWidth, windowedHeight);
     }
 
     void Handle(const SDL_Event& e) {
@@ -339,13 +442,13 @@ private:
             return;
         }
         case SDL_CONTROLLERDEVICEADDED:
-            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
+            if (SDL_GameController* c = sdl.GameControllerOpen(e.cdevice.which))
                 openControllers.push_back(c);
             return;
         case SDL_CONTROLLERDEVICEREMOVED:
             for (auto it = openControllers.begin(); it != openControllers.end(); ++it) {
-                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
-                    SDL_GameControllerClose(*it);
+                if (sdl.JoystickInstanceID(sdl.GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                    sdl.GameControllerClose(*it);
                     openControllers.erase(it);
                     break;
                 }
@@ -403,8 +506,8 @@ private:
             return;
         }
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
-                SDL_RenderPresent(renderer);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED && shownSurface)
+                sdl.UpdateWindowSurface(window);
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 PushScreenSize(e.window.data1, e.window.data2);
             return;
@@ -430,25 +533,25 @@ private:
         }
     }
 
-    // Where the pointer is, in device pixels: motion and button events come
-    // already in the renderer's logical coordinates; before the first one,
-    // ask SDL and convert.
+    // Where the pointer is, in device pixels (the window's coordinates):
+    // from the last motion or button event, before the first one SDL's.
     POINT Pointer() {
         if (!pointerKnown) {
             int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            float lx = 0, ly = 0;
-            SDL_RenderWindowToLogical(renderer, x, y, &lx, &ly);
-            return POINT{LONG(lx), LONG(ly)};
+            sdl.GetMouseState(&x, &y);
+            return POINT{x, y};
         }
         return pointer;
     }
 
+    const SdlCalls& sdl;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0;
-    int textureHeight = 0;
+    const SDL_Surface* shownSurface = nullptr;
+    int shownWidth = 0;
+    int shownHeight = 0;
+    std::vector<SDL_Rect> rects;
+    bool reportFirstFrame = false;
+    bool controllersStarted = false;
     int windowedWidth = 0;
     int windowedHeight = 0;
     SDL_Cursor* waitCursor = nullptr;
@@ -463,16 +566,20 @@ private:
 } // namespace
 
 bool DesktopDisplayAvailable() {
-    if (!PrepareSdl() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    const SdlCalls* sdl = Sdl();
+    if (!sdl || !PrepareSdl(*sdl) || sdl->InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
-    if (ShowsWindows(SDL_GetCurrentVideoDriver()))
+    if (ShowsWindows(*sdl, sdl->GetCurrentVideoDriver()))
         return true; // stays initialised for the display made next
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return false;
 }
 
 std::unique_ptr<Display> CreateSdlDisplay() {
-    auto display = std::make_unique<SdlDisplay>();
+    const SdlCalls* sdl = Sdl();
+    if (!sdl)
+        return nullptr;
+    auto display = std::make_unique<SdlDisplay>(*sdl);
     if (!display->Open())
         return nullptr;
     return display;

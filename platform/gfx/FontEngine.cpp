@@ -345,13 +345,32 @@ FontEngine::~FontEngine() {
 bool FontEngine::Match(const LOGFONTW& font, FaceMatch& out) {
     if (!Ready())
         return false;
+    // The match depends on these alone; a screen makes the same fonts again and again.
+    const std::u16string name = FaceName(font);
+    std::string key = std::to_string(font.lfWeight) + (font.lfItalic ? "/i/" : "/r/");
+    key.append(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(char16_t));
+    if (auto hit = matches.find(key); hit != matches.end()) {
+        if (!hit->second)
+            return false;
+        out = *hit->second;
+        return true;
+    }
+    const int weight =
+        font.lfWeight > 0 ? FcWeightFromOpenType(std::clamp(int(font.lfWeight), 1, 1000)) : FC_WEIGHT_REGULAR;
+    std::optional<FaceMatch> found;
+    if (MatchUncached(font, Utf16ToUtf8(name), weight, found.emplace()))
+        out = *found;
+    else
+        found.reset();
+    matches.emplace(std::move(key), found);
+    return found.has_value();
+}
+
+bool FontEngine::MatchUncached(const LOGFONTW& font, const std::string& face, int weight, FaceMatch& out) {
     FcPattern* pattern = FcPatternCreate();
-    const std::string face = Utf16ToUtf8(FaceName(font));
     if (!face.empty())
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
     const bool bold = font.lfWeight >= 600;
-    const int weight =
-        font.lfWeight > 0 ? FcWeightFromOpenType(std::clamp(int(font.lfWeight), 1, 1000)) : FC_WEIGHT_REGULAR;
     FcPatternAddInteger(pattern, FC_WEIGHT, weight);
     FcPatternAddInteger(pattern, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -505,6 +524,7 @@ int FontEngine::AddFile(const std::string& path) {
         return 0;
     appFiles.push_back(path);
     fallbackLists.clear();
+    matches.clear();
     return faces;
 }
 
@@ -518,6 +538,7 @@ bool FontEngine::RemoveFile(const std::string& path) {
     for (const std::string& file : appFiles)
         FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
     fallbackLists.clear();
+    matches.clear();
     return true;
 }
 

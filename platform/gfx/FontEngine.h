@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 #include FT_FREETYPE_H
 #include "platform/gfx/GdiObjects.h"
@@ -162,6 +163,7 @@ private:
     FontEngine();
     void LoadProgramConfig();
     void Remember(const std::string& request, FcPattern* pattern);
+    bool MatchUncached(const LOGFONTW& font, const std::string& face, int weight, FaceMatch& out);
 
     FcConfig* config = nullptr;
     FT_Library library = nullptr;
@@ -174,6 +176,9 @@ private:
     // Per request: the configured pattern, and its sorted list once made.
     std::map<std::string, FcPattern*> requests;
     std::map<std::string, std::shared_ptr<const FallbackList>> fallbackLists;
+    // Matches by request (face name, lfWeight, italic), empty when none was
+    // found; forgotten when application fonts change.
+    std::unordered_map<std::string, std::optional<FaceMatch>> matches;
 };
 
 // Which code blends glyphs onto 32-bit targets: the widest the processor
