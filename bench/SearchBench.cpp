@@ -4,6 +4,7 @@
 // The database is written once to $TMPDIR and kept for later runs.
 #include "authoring/Synthetic.h"
 #include "platform/kernel/Unicode.h"
+#include "search/ByteSample.h"
 #include "search/RecordMatch.h"
 #include "search/SearchEngine.h"
 #include "store/PdbFile.h"
@@ -35,6 +36,7 @@ struct Corpus {
     std::size_t bytes = 0;
     int rareByte = -1; // the least frequent byte of the entries
     std::size_t rareCount = 0;
+    ByteCounts sample{}; // as the search samples it
     bool ok = false;
 
     Corpus() {
@@ -72,6 +74,7 @@ struct Corpus {
             }
         }
         rareCount = seen[rareByte];
+        sample = SampleEntryBytes(db);
         ok = !entries.empty();
     }
 };
@@ -130,7 +133,26 @@ const char* const kPatterns[] = {
     "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", // Cyrillic, never found
     "\xC3\x9C"
     "BERALL", // never found, but a candidate at every "über"
+    // Only common letters: every byte of the pattern is frequent.
+    "to the sea",      // found in a few entries
+    "e e e",           // never found
+    "lantern lantern", // found in a fifth of the entries
+    "the the",         // found in two fifths
+    // One letter repeated.
+    "e",        // found at the start of every entry
+    "eeee",     // never found, though "ee" is common
+    "ssssssss", // never found
+    "    ",     // four spaces, never found
 };
+constexpr int kPatternCount = int(std::size(kPatterns));
+
+std::vector<std::int64_t> PatternIndices() {
+    std::vector<std::int64_t> v;
+    for (int i = 0; i < kPatternCount; ++i) {
+        v.push_back(i);
+    }
+    return v;
+}
 
 template<class Find>
 void RunMatch(benchmark::State& state, Find find) {
@@ -148,16 +170,23 @@ void RunMatch(benchmark::State& state, Find find) {
     Finish(state, hits);
 }
 
+std::string Probes(const RecordMatch& match) {
+    std::string s;
+    for (std::size_t i = 0; i < match.ProbeCount(); ++i) {
+        s += (i ? "," : "") + std::to_string(match.ProbeAt(i));
+    }
+    return s;
+}
+
 void BM_RecordMatch(benchmark::State& state) {
     const MatchCase mode = state.range(1) ? MatchCase::Exact : MatchCase::Ignore;
-    const RecordMatch match(kPatterns[state.range(0)], mode);
+    const RecordMatch match(kPatterns[state.range(0)], mode, &TheCorpus().sample);
     state.SetLabel(std::string(kPatterns[state.range(0)]) + (state.range(1) ? " exact " : " ignore-case ") +
-                   RecordMatch::Implementation() + " probes " + std::to_string(match.Probe1()) + "," +
-                   std::to_string(match.Probe2()));
+                   RecordMatch::Implementation() + " probes " + Probes(match));
     RunMatch(state, [&](std::span<const std::uint8_t> r) { return match.Find(r.data(), r.size()); });
 }
 BENCHMARK(BM_RecordMatch)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})
+    ->ArgsProduct({PatternIndices(), {0, 1}})
     ->ArgNames({"pattern", "matchCase"})
     ->Unit(benchmark::kMillisecond);
 
@@ -168,7 +197,7 @@ void BM_RecordMatchInCache(benchmark::State& state) {
         return;
     }
     const MatchCase mode = state.range(1) ? MatchCase::Exact : MatchCase::Ignore;
-    const RecordMatch match(kPatterns[state.range(0)], mode);
+    const RecordMatch match(kPatterns[state.range(0)], mode, &TheCorpus().sample);
     state.SetLabel(std::string(kPatterns[state.range(0)]) + (state.range(1) ? " exact" : " ignore-case"));
     const std::size_t count = std::min<std::size_t>(TheCorpus().entries.size(), (2u << 20) / kEntryBytes);
     std::size_t hits = 0, bytes = 0;
@@ -186,7 +215,7 @@ void BM_RecordMatchInCache(benchmark::State& state) {
     state.counters["hits"] = double(hits);
 }
 BENCHMARK(BM_RecordMatchInCache)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})
+    ->ArgsProduct({PatternIndices(), {0, 1}})
     ->ArgNames({"pattern", "matchCase"})
     ->Unit(benchmark::kMicrosecond);
 

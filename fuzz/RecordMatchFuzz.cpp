@@ -1,5 +1,7 @@
-// The fast matcher against the reference loop: the first byte picks the mode
-// and the pattern length, the next bytes are the pattern, the rest the record.
+// The fast matcher against the reference loop: the first byte picks the mode,
+// whether the record is also the matcher's sample (which changes its probe
+// bytes and their number) and the pattern length; the next bytes are the
+// pattern, the rest the record.
 // The record is copied to a buffer of exactly its size so that any read past
 // its end is seen by AddressSanitizer.
 #include "search/RecordMatch.h"
@@ -14,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return 0;
     }
-    const MatchCase mode = (data[0] & 0x80) ? MatchCase::Exact : MatchCase::Ignore;
-    std::size_t patternSize = std::size_t(data[0] & 0x7F) % 80;
+    const std::uint8_t control = data[0];
+    const MatchCase mode = (control & 0x80) ? MatchCase::Exact : MatchCase::Ignore;
+    const bool sampled = (control & 0x40) != 0;
+    std::size_t patternSize = std::size_t(control & 0x7F) % 80;
     ++data;
     --size;
     if (patternSize > size) {
@@ -28,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(record.get(), data + patternSize, recordSize);
     }
     const std::uint8_t* bytes = recordSize ? record.get() : nullptr;
-    if (RecordMatch(pattern, mode).Find(bytes, recordSize) != FindSimple(bytes, recordSize, pattern, mode)) {
+    ByteCounts counts{};
+    if (bytes) {
+        CountBytes(bytes, recordSize, counts);
+    }
+    const RecordMatch match(pattern, mode, sampled ? &counts : nullptr);
+    if (match.Find(bytes, recordSize) != FindSimple(bytes, recordSize, pattern, mode)) {
         std::abort();
     }
     return 0;

@@ -34,9 +34,8 @@ constexpr std::array<std::uint8_t, 256> kUpper = [] {
 // Rough occurrences per 100,000 bytes of entry records: English prose in
 // UTF-8 (letters as in running text, capitals as word initials, Latin-1
 // accents behind 0xC3, typographic punctuation behind 0xE2 0x80), plus the
-// zero bytes and small codes of record headers and markup. Only the order
-// matters: the scan tests the rarest bytes, so that few positions reach the
-// full compare.
+// zero bytes and small codes of record headers and markup: what stands in
+// for a sample of the records when the matcher is given none.
 constexpr std::array<std::uint16_t, 256> kFrequency = [] {
     std::array<std::uint16_t, 256> f{};
     for (int i = 0; i < 256; ++i) {
@@ -87,18 +86,25 @@ constexpr std::array<std::uint16_t, 256> kFrequency = [] {
     return f;
 }();
 
-// How often a probe byte `c` with `mask` matches: the bytes that agree with
-// it outside the mask (an ASCII letter's two cases, for mask 0x20).
-unsigned Frequency(std::uint8_t c, std::uint8_t mask) {
-    unsigned sum = 0;
+// How often a probe byte `c` with `mask` matches, from `counts` of `total`
+// bytes: the bytes that agree with it outside the mask (an ASCII letter's two
+// cases, for mask 0x20). Half a count for each byte value never seen, so that
+// bytes missing from a small sample still compare by their mask.
+template<class Counts>
+double Rate(const Counts& counts, double total, std::uint8_t c, std::uint8_t mask) {
+    double sum = 0;
     for (unsigned bits = mask;; bits = (bits - 1) & mask) {
-        sum += kFrequency[(c & ~mask) | bits];
+        sum += double(counts[(c & ~mask) | bits]) + 0.5;
         if (bits == 0) {
             break;
         }
     }
-    return sum;
+    return sum / (total + 128);
 }
+
+// Where further probes no longer pay: candidates expected this rarely cost
+// less to confirm than another byte to test at every position.
+constexpr double kFewCandidates = 1.0 / 8192;
 
 // Bytes ahead of the scan that it asks the cache for: far enough to cover the
 // memory's latency at the scan's rate, and across page boundaries, where the
@@ -143,7 +149,8 @@ bool CpuHasAvx2() {
 
 } // namespace
 
-RecordMatch::RecordMatch(std::string_view text, MatchCase matchMode) : pattern(text), mode(matchMode) {
+RecordMatch::RecordMatch(std::string_view text, MatchCase matchMode, const ByteCounts* counts)
+    : pattern(text), mode(matchMode) {
     std::string masks(pattern.size(), '\0');
     if (mode == MatchCase::Ignore) {
         for (char& c : pattern) {
@@ -184,32 +191,7 @@ RecordMatch::RecordMatch(std::string_view text, MatchCase matchMode) : pattern(t
     if (pattern.empty()) {
         return;
     }
-    auto frequency = [&](std::size_t at) {
-        return Frequency(std::uint8_t(pattern[at]), std::uint8_t(masks[at]));
-    };
-    for (std::size_t i = 1; i < pattern.size(); ++i) {
-        if (frequency(i) < frequency(probe1)) {
-            probe1 = i;
-        }
-    }
-    // Neighbouring bytes go together in text ("th", "qu"); bytes apart from
-    // each other filter better than their frequencies alone promise.
-    auto gap = [&](std::size_t i) { return i > probe1 ? i - probe1 : probe1 - i; };
-    probe2 = probe1;
-    std::uint64_t best = ~std::uint64_t(0);
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const std::uint64_t cost = std::uint64_t(frequency(i)) * (gap(i) == 1 ? 4 : gap(i) == 2 ? 2 : 1);
-        if (i != probe1 && (cost < best || (cost == best && gap(i) > gap(probe2)))) {
-            best = cost;
-            probe2 = i;
-        }
-    }
-    auto setUp = [&](std::size_t at, std::uint8_t& target, std::uint8_t& mask) {
-        mask = std::uint8_t(masks[at]);
-        target = std::uint8_t(pattern[at] | mask);
-    };
-    setUp(probe1, target1, mask1);
-    setUp(probe2, target2, mask2);
+    ChooseProbes(counts, masks);
     const std::size_t inHead = pattern.size() < 16 ? pattern.size() : 16;
     std::memcpy(head, pattern.data(), inHead);
     headBits = inHead == 16 ? 0xFFFFu : (1u << inHead) - 1;
@@ -218,6 +200,78 @@ RecordMatch::RecordMatch(std::string_view text, MatchCase matchMode) : pattern(t
             headMask[i] = std::uint8_t(masks[i]);
             headTarget[i] = std::uint8_t(pattern[i] | masks[i]);
         }
+    }
+}
+
+void CountBytes(const std::uint8_t* data, std::size_t size, ByteCounts& counts) {
+    // Four tables, so that a run of one byte does not wait on its own count.
+    std::uint32_t part[4][256] = {};
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        ++part[0][data[i]];
+        ++part[1][data[i + 1]];
+        ++part[2][data[i + 2]];
+        ++part[3][data[i + 3]];
+    }
+    for (; i < size; ++i) {
+        ++part[0][data[i]];
+    }
+    for (int b = 0; b < 256; ++b) {
+        counts[b] += part[0][b] + part[1][b] + part[2][b] + part[3][b];
+    }
+}
+
+// The rarest byte first; then, while the candidates they leave are expected
+// to be many, the next rarest, each weighed by its distance from those
+// chosen: neighbouring bytes go together in text ("th", "qu"), so bytes apart
+// from each other filter better than their frequencies alone promise.
+void RecordMatch::ChooseProbes(const ByteCounts* counts, const std::string& masks) {
+    double total = 0;
+    if (counts) {
+        for (std::uint32_t c : *counts) {
+            total += c;
+        }
+    }
+    const bool sampled = total > 0;
+    if (!sampled) {
+        for (std::uint16_t c : kFrequency) {
+            total += c;
+        }
+    }
+    const std::size_t L = pattern.size();
+    std::vector<double> rate(L);
+    for (std::size_t i = 0; i < L; ++i) {
+        const auto c = std::uint8_t(pattern[i]), mask = std::uint8_t(masks[i]);
+        rate[i] = sampled ? Rate(*counts, total, c, mask) : Rate(kFrequency, total, c, mask);
+    }
+    double expected = 1; // candidates per position the chosen probes leave
+    while (probeCount < kMaxProbes && probeCount < L && (probeCount < 2 || expected > kFewCandidates)) {
+        std::size_t best = 0, bestGap = 0;
+        double bestCost = 0;
+        for (std::size_t i = 0; i < L; ++i) {
+            std::size_t gap = L;
+            bool chosen = false;
+            for (std::size_t k = 0; k < probeCount; ++k) {
+                const std::size_t at = probes[k].at;
+                chosen = chosen || at == i;
+                gap = std::min(gap, i > at ? i - at : at - i);
+            }
+            if (chosen) {
+                continue;
+            }
+            const double cost = rate[i] * (gap == 1 ? 4 : gap == 2 ? 2 : 1);
+            if (bestGap == 0 || cost < bestCost || (cost == bestCost && gap > bestGap)) {
+                best = i;
+                bestGap = gap;
+                bestCost = cost;
+            }
+        }
+        Probe& probe = probes[probeCount++];
+        probe.at = best;
+        probe.mask = std::uint8_t(masks[best]);
+        probe.target = std::uint8_t(pattern[best] | probe.mask);
+        fold = fold || probe.mask != 0;
+        expected *= std::min(1.0, bestCost);
     }
 }
 
@@ -314,9 +368,11 @@ template<bool Wide>
 std::size_t RecordMatch::FindScalar(const std::uint8_t* data, std::size_t size, std::size_t from) const {
     const std::size_t last = size - pattern.size();
     for (std::size_t s = from; s <= last; ++s) {
-        if (std::uint8_t(data[s + probe1] | mask1) == target1 &&
-            std::uint8_t(data[s + probe2] | mask2) == target2 &&
-            (Wide ? ConfirmLetters(data + s) : ConfirmScalar(data + s))) {
+        bool candidate = true;
+        for (std::size_t k = 0; k < probeCount && candidate; ++k) {
+            candidate = std::uint8_t(data[s + probes[k].at] | probes[k].mask) == probes[k].target;
+        }
+        if (candidate && (Wide ? ConfirmLetters(data + s) : ConfirmScalar(data + s))) {
             return s;
         }
     }
@@ -326,12 +382,25 @@ std::size_t RecordMatch::FindScalar(const std::uint8_t* data, std::size_t size, 
 #if defined(QUILLORA_HAVE_SSE2)
 namespace {
 
-// A bit for each of the 16 start positions whose two probe bytes match.
-__attribute__((always_inline)) inline unsigned Candidates16(const std::uint8_t* p1, const std::uint8_t* p2,
-                                                            __m128i t1, __m128i m1, __m128i t2, __m128i m2) {
-    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p1)), m1);
-    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p2)), m2);
-    return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, t1), _mm_cmpeq_epi8(b, t2))));
+// The probes of one scan as vectors: each probe byte's position in the
+// pattern (as a pointer that adds the start position), target and mask.
+template<std::size_t K>
+struct ProbeVectors16 {
+    const std::uint8_t* at[K];
+    __m128i target[K], mask[K];
+};
+
+// A bit for each of the 16 start positions from `s` whose probe bytes match.
+template<std::size_t K>
+__attribute__((always_inline)) inline unsigned Candidates16(const ProbeVectors16<K>& p, std::size_t s) {
+    __m128i all = _mm_set1_epi8(-1);
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < K; ++k) {
+        const __m128i v =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.at[k] + s)), p.mask[k]);
+        all = _mm_and_si128(all, _mm_cmpeq_epi8(v, p.target[k]));
+    }
+    return unsigned(_mm_movemask_epi8(all));
 }
 
 } // namespace
@@ -339,18 +408,20 @@ __attribute__((always_inline)) inline unsigned Candidates16(const std::uint8_t* 
 // Blocks of 32, then of 16, start positions while every position of the
 // block is a valid candidate (s + width - 1 <= size - L); the loads then end
 // at or before size - 1.
-template<bool Wide>
+template<std::size_t K, bool Wide>
 std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, std::size_t s) const {
     const std::size_t last = size - pattern.size();
     const std::uint8_t* end = data + size;
-    const std::uint8_t* p1 = data + probe1;
-    const std::uint8_t* p2 = data + probe2;
-    const __m128i t1 = _mm_set1_epi8(char(target1)), m1 = _mm_set1_epi8(char(mask1));
-    const __m128i t2 = _mm_set1_epi8(char(target2)), m2 = _mm_set1_epi8(char(mask2));
+    ProbeVectors16<K> p;
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < K; ++k) {
+        p.at[k] = data + probes[k].at;
+        p.target[k] = _mm_set1_epi8(char(probes[k].target));
+        p.mask[k] = _mm_set1_epi8(char(probes[k].mask));
+    }
     for (; last >= 31 && s <= last - 31; s += 32) {
-        PrefetchAhead(p1 + s);
-        unsigned bits = Candidates16(p1 + s, p2 + s, t1, m1, t2, m2) |
-                        (Candidates16(p1 + s + 16, p2 + s + 16, t1, m1, t2, m2) << 16);
+        PrefetchAhead(p.at[0] + s);
+        unsigned bits = Candidates16(p, s) | (Candidates16(p, s + 16) << 16);
         for (; bits; bits &= bits - 1) {
             const std::size_t at = s + unsigned(__builtin_ctz(bits));
             if (Confirm<Wide>(data + at, end)) {
@@ -359,7 +430,7 @@ std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, st
         }
     }
     for (; last >= 15 && s <= last - 15; s += 16) {
-        for (unsigned bits = Candidates16(p1 + s, p2 + s, t1, m1, t2, m2); bits; bits &= bits - 1) {
+        for (unsigned bits = Candidates16(p, s); bits; bits &= bits - 1) {
             const std::size_t at = s + unsigned(__builtin_ctz(bits));
             if (Confirm<Wide>(data + at, end)) {
                 return at;
@@ -369,7 +440,7 @@ std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, st
     return FindScalar<Wide>(data, size, s);
 }
 #else
-template<bool Wide>
+template<std::size_t K, bool Wide>
 std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, std::size_t s) const {
     return FindScalar<Wide>(data, size, s);
 }
@@ -378,17 +449,28 @@ std::size_t RecordMatch::FindSse2(const std::uint8_t* data, std::size_t size, st
 #if defined(QUILLORA_HAVE_AVX2_TARGET)
 namespace {
 
-// A bit for each of the 32 start positions whose two probe bytes match.
-template<bool Fold>
-__attribute__((target("avx2"), always_inline)) inline __m256i
-Candidates32(const std::uint8_t* p1, const std::uint8_t* p2, __m256i t1, __m256i m1, __m256i t2, __m256i m2) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2));
-    if constexpr (Fold) {
-        a = _mm256_or_si256(a, m1);
-        b = _mm256_or_si256(b, m2);
+template<std::size_t K>
+struct ProbeVectors32 {
+    const std::uint8_t* at[K];
+    __m256i target[K], mask[K];
+};
+
+// A byte of all ones for each of the 32 start positions from `s` whose probe
+// bytes match.
+template<std::size_t K, bool Fold>
+__attribute__((target("avx2"), always_inline)) inline __m256i Candidates32(const ProbeVectors32<K>& p,
+                                                                           std::size_t s) {
+    __m256i all = _mm256_set1_epi8(-1);
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < K; ++k) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.at[k] + s));
+        if constexpr (Fold) {
+            v = _mm256_or_si256(v, p.mask[k]);
+        }
+        all = k == 0 ? _mm256_cmpeq_epi8(v, p.target[k])
+                     : _mm256_and_si256(all, _mm256_cmpeq_epi8(v, p.target[k]));
     }
-    return _mm256_and_si256(_mm256_cmpeq_epi8(a, t1), _mm256_cmpeq_epi8(b, t2));
+    return all;
 }
 
 } // namespace
@@ -397,20 +479,23 @@ Candidates32(const std::uint8_t* p1, const std::uint8_t* p2, __m256i t1, __m256i
 // block is a valid candidate (s + 63 <= size - L); the loads then end at or
 // before size - 1. The loop calls nothing, so its constants stay in
 // registers; the rest of the record goes to the SSE2 scan.
-template<bool Fold, bool Wide>
+template<std::size_t K, bool Fold, bool Wide>
 __attribute__((target("avx2"))) std::size_t RecordMatch::FindAvx2(const std::uint8_t* data,
                                                                   std::size_t size) const {
     const std::size_t last = size - pattern.size();
     const std::uint8_t* end = data + size;
-    const std::uint8_t* p1 = data + probe1;
-    const std::uint8_t* p2 = data + probe2;
-    const __m256i t1 = _mm256_set1_epi8(char(target1)), m1 = _mm256_set1_epi8(char(mask1));
-    const __m256i t2 = _mm256_set1_epi8(char(target2)), m2 = _mm256_set1_epi8(char(mask2));
+    ProbeVectors32<K> p;
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < K; ++k) {
+        p.at[k] = data + probes[k].at;
+        p.target[k] = _mm256_set1_epi8(char(probes[k].target));
+        p.mask[k] = _mm256_set1_epi8(char(probes[k].mask));
+    }
     std::size_t s = 0;
     for (; last >= 63 && s <= last - 63; s += 64) {
-        PrefetchAhead(p1 + s);
-        const __m256i e0 = Candidates32<Fold>(p1 + s, p2 + s, t1, m1, t2, m2);
-        const __m256i e1 = Candidates32<Fold>(p1 + s + 32, p2 + s + 32, t1, m1, t2, m2);
+        PrefetchAhead(p.at[0] + s);
+        const __m256i e0 = Candidates32<K, Fold>(p, s);
+        const __m256i e1 = Candidates32<K, Fold>(p, s + 32);
         const __m256i any = _mm256_or_si256(e0, e1);
         if (__builtin_expect(_mm256_testz_si256(any, any), 1)) {
             continue;
@@ -424,24 +509,38 @@ __attribute__((target("avx2"))) std::size_t RecordMatch::FindAvx2(const std::uin
             }
         }
     }
-    return FindSse2<Wide>(data, size, s);
+    return FindSse2<K, Wide>(data, size, s);
 }
 #endif
+
+template<std::size_t K>
+std::size_t RecordMatch::FindWith(const std::uint8_t* data, std::size_t size) const {
+    const bool wide = FoldsBeyondAscii();
+#if defined(QUILLORA_HAVE_AVX2_TARGET)
+    if (CpuHasAvx2()) {
+        if (wide) {
+            return fold ? FindAvx2<K, true, true>(data, size) : FindAvx2<K, false, true>(data, size);
+        }
+        return fold ? FindAvx2<K, true, false>(data, size) : FindAvx2<K, false, false>(data, size);
+    }
+#endif
+    return wide ? FindSse2<K, true>(data, size, 0) : FindSse2<K, false>(data, size, 0);
+}
 
 std::size_t RecordMatch::Find(const std::uint8_t* data, std::size_t size) const {
     if (pattern.empty() || pattern.size() > size || !data) {
         return npos;
     }
-    const bool wide = FoldsBeyondAscii();
-#if defined(QUILLORA_HAVE_AVX2_TARGET)
-    if (CpuHasAvx2()) {
-        if (wide) {
-            return (mask1 | mask2) ? FindAvx2<true, true>(data, size) : FindAvx2<false, true>(data, size);
-        }
-        return (mask1 | mask2) ? FindAvx2<true, false>(data, size) : FindAvx2<false, false>(data, size);
+    switch (probeCount) {
+    case 1:
+        return FindWith<1>(data, size);
+    case 2:
+        return FindWith<2>(data, size);
+    case 3:
+        return FindWith<3>(data, size);
+    default:
+        return FindWith<4>(data, size);
     }
-#endif
-    return wide ? FindSse2<true>(data, size, 0) : FindSse2<false>(data, size, 0);
 }
 
 std::size_t FindSimple(const std::uint8_t* data, std::size_t size, std::string_view pattern, MatchCase mode) {

@@ -1,6 +1,7 @@
 #include "search/SearchEngine.h"
 
 #include "platform/kernel/Unicode.h"
+#include "search/ByteSample.h"
 #include "store/PdbFile.h"
 
 #include <algorithm>
@@ -95,7 +96,8 @@ plat::DWORD SearchEngine::SearchWorker(void* parameter) {
 }
 
 SearchStatus SearchEngine::Scan() {
-    const RecordMatch match(pattern, mode);
+    const ByteCounts sample = SampleEntryBytes(database);
+    const RecordMatch match(pattern, mode, &sample);
     const std::span<const std::uint8_t> file = database.GetFileBytes();
     std::size_t readAhead = 0; // the file's bytes asked for so far
     for (std::uint32_t i = 0;; ++i) {

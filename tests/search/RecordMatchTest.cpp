@@ -162,23 +162,31 @@ TEST(RecordMatchTest, NeverReadsPastTheRecordAtAnyLengthOrTail) {
                                     std::string(70, 'k') + "Z",
                                     "\xC3\x89k",
                                     "k\xD0\x9C\xD0\x9E\xD1\x81\xD0\xBA\xD0\xB2\xD0\x90k"};
+    // A sample of the filler makes every byte of the pattern common, so that
+    // the scan tests more of them (up to four) than with the stand-in table.
+    ByteCounts filler{};
+    filler['k'] = 1000;
+    const ByteCounts* const samples[] = {nullptr, &filler};
     for (const std::string& pattern : patterns) {
-        for (MatchCase mode : {MatchCase::Exact, MatchCase::Ignore}) {
-            RecordMatch match(pattern, mode);
-            for (std::size_t size = 0; size <= 300; ++size) {
-                SCOPED_TRACE(testing::Message() << "pattern " << pattern << " size " << size);
-                std::string text(size, 'k');
-                // A match cut off by the end of the record: every tail path
-                // must stop at the last byte without finding it.
-                std::size_t cut = std::min(size, pattern.size() - 1);
-                text.replace(size - cut, cut, pattern.substr(0, cut));
-                const std::uint8_t* at = buffer.Place(text);
-                EXPECT_EQ(match.Find(at, size), FindSimple(at, size, pattern, mode));
-                if (size >= pattern.size()) {
-                    text.replace(size - pattern.size(), pattern.size(), pattern);
-                    at = buffer.Place(text);
+        for (const ByteCounts* counts : samples) {
+            for (MatchCase mode : {MatchCase::Exact, MatchCase::Ignore}) {
+                RecordMatch match(pattern, mode, counts);
+                for (std::size_t size = 0; size <= 300; ++size) {
+                    SCOPED_TRACE(testing::Message() << "pattern " << pattern << " size " << size << " probes "
+                                                    << match.ProbeCount());
+                    std::string text(size, 'k');
+                    // A match cut off by the end of the record: every tail path
+                    // must stop at the last byte without finding it.
+                    std::size_t cut = std::min(size, pattern.size() - 1);
+                    text.replace(size - cut, cut, pattern.substr(0, cut));
+                    const std::uint8_t* at = buffer.Place(text);
                     EXPECT_EQ(match.Find(at, size), FindSimple(at, size, pattern, mode));
-                    EXPECT_NE(match.Find(at, size), npos);
+                    if (size >= pattern.size()) {
+                        text.replace(size - pattern.size(), pattern.size(), pattern);
+                        at = buffer.Place(text);
+                        EXPECT_EQ(match.Find(at, size), FindSimple(at, size, pattern, mode));
+                        EXPECT_NE(match.Find(at, size), npos);
+                    }
                 }
             }
         }
@@ -223,11 +231,55 @@ TEST(RecordMatchTest, AgreesWithTheReferenceLoopOnRandomRecords) {
                 c = alphabet[pick(alphabet.size() - 1)];
             }
         }
+        // The record as its own sample now and then: its common bytes make
+        // the scan test three or four probe bytes.
+        const auto* data = reinterpret_cast<const std::uint8_t*>(record.data());
+        ByteCounts counts{};
+        CountBytes(data, record.size(), counts);
         for (MatchCase mode : {MatchCase::Exact, MatchCase::Ignore}) {
-            const auto* data = reinterpret_cast<const std::uint8_t*>(record.data());
-            ASSERT_EQ(RecordMatch(pattern, mode).Find(data, record.size()),
+            ASSERT_EQ(RecordMatch(pattern, mode, round % 2 ? &counts : nullptr).Find(data, record.size()),
                       FindSimple(data, record.size(), pattern, mode))
                 << "round " << round << " mode " << int(mode);
         }
     }
+}
+
+// The probes come from the sample: its rarest bytes, and more of them where
+// even those are common.
+TEST(RecordMatchTest, ChoosesProbesByTheSampledFrequencies) {
+    auto countsOf = [](const std::string& text) {
+        ByteCounts counts{};
+        CountBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), counts);
+        return counts;
+    };
+    std::string english;
+    for (int i = 0; i < 200; ++i) {
+        english += "to the harbour by the old quay, and the lantern near the sea. ";
+    }
+    const ByteCounts prose = countsOf(english);
+    const ByteCounts zeds = countsOf(std::string(5000, 'z') + english);
+    struct Case {
+        std::string pattern;
+        const ByteCounts* counts;
+        MatchCase mode;
+        std::size_t first, count; // the first probe's position and the number of probes
+    };
+    const Case cases[] = {
+        {"zanzibar", &prose, MatchCase::Exact, 0, 2}, // z never seen: two probes are plenty
+        {"zanzibar", &zeds, MatchCase::Exact, 4, 2},  // with z the commonest byte: i, never seen
+        {"e e e", &prose, MatchCase::Exact, 0, 4},    // every byte common: four
+        {"e e e", &prose, MatchCase::Ignore, 0, 4},
+        {"to the sea", &prose, MatchCase::Ignore, 7, 3}, // s only in "sea": three are enough
+        {"q", &prose, MatchCase::Ignore, 0, 1},
+        {"ab", &prose, MatchCase::Exact, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        RecordMatch match(c.pattern, c.mode, c.counts);
+        EXPECT_EQ(match.ProbeAt(0), c.first);
+        EXPECT_EQ(match.ProbeCount(), c.count);
+    }
+    // Without a sample (or with an empty one) the English table stands in.
+    const ByteCounts none{};
+    EXPECT_EQ(RecordMatch("zanzibar", MatchCase::Exact, &none).ProbeAt(0), 0u);
 }
