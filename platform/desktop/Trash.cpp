@@ -1,13 +1,12 @@
 #include "platform/desktop/Trash.h"
 
-#include "platform/kernel/Folder.h"
+#include "platform/kernel/File.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Unicode.h"
 
 #include <cerrno>
 #include <gio/gio.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -48,26 +47,10 @@ DWORD ErrnoOf(const GError* error) {
 } // namespace
 
 BOOL MoveFileToTrashW(std::u16string_view path) {
-    if (path.empty() || path.find(u'\0') != std::u16string_view::npos) {
-        SetLastError(path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
+    const auto found = FileToRemove(path);
+    if (!found)
         return FALSE;
-    }
-    std::string target = Utf16ToUtf8(path);
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) {
-        const auto resolved = ResolvePathIgnoringCase(target);
-        if (!resolved)
-            return FALSE;
-        target = *resolved;
-        if (::lstat(target.c_str(), &st) != 0) {
-            SetLastErrorFromErrno();
-            return FALSE;
-        }
-    }
-    if (S_ISDIR(st.st_mode)) {
-        SetLastError(DWORD(EISDIR));
-        return FALSE;
-    }
+    const std::string& target = *found;
     // Moving or removing a file changes its folder. Asked first, the answer
     // also holds for users whom permissions do not bind (an immutable
     // folder), and GIO is spared a failure it does not clean up after.

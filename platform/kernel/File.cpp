@@ -377,26 +377,34 @@ BOOL CloseHandle(HANDLE object) {
     return detail::RemoveKernelObject(object, o->kind) ? TRUE : FALSE;
 }
 
-BOOL DeleteFileW(std::u16string_view path) {
+std::optional<std::string> FileToRemove(std::u16string_view path) {
     auto host = HostPath(path);
     if (!host)
-        return FALSE;
+        return std::nullopt;
     struct stat st {};
     std::string target = *host;
     if (::lstat(target.c_str(), &st) != 0) {
         auto resolved = ResolvePathIgnoringCase(target);
         if (!resolved)
-            return FALSE;
+            return std::nullopt;
         target = *resolved;
         if (::lstat(target.c_str(), &st) != 0) {
             SetLastErrorFromErrno();
-            return FALSE;
+            return std::nullopt;
         }
     }
     if (S_ISDIR(st.st_mode)) {
         SetLastError(DWORD(EISDIR));
-        return FALSE;
+        return std::nullopt;
     }
+    return target;
+}
+
+BOOL DeleteFileW(std::u16string_view path) {
+    const auto file = FileToRemove(path);
+    if (!file)
+        return FALSE;
+    const std::string& target = *file;
     if (::unlink(target.c_str()) != 0) {
         SetLastErrorFromErrno();
         return FALSE;

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -97,6 +99,11 @@ BOOL PrefetchView(const void* address, std::size_t bytes);
 
 // Closes a file or a mapping handle.
 BOOL CloseHandle(HANDLE object);
+
+// The host path of the file a device path names, found without regard to
+// case where it is not spelled as on disk, for a caller that will remove or
+// move it; nothing (the last error set) for a missing file or a folder.
+std::optional<std::string> FileToRemove(std::u16string_view path);
 
 BOOL DeleteFileW(std::u16string_view path);
 

@@ -116,4 +116,31 @@ void RegisterControlClass(const char16_t* name, WNDPROC proc, UINT style) {
     RegisterClassW(&wc);
 }
 
+std::optional<int> ListScrollTarget(Hwnd hwnd, WORD request, int top, int visible,
+                                    std::optional<int> bottom) {
+    switch (request) {
+    case SB_LINEUP:
+        return top - 1;
+    case SB_LINEDOWN:
+        return top + 1;
+    case SB_PAGEUP:
+        return top - visible;
+    case SB_PAGEDOWN:
+        return top + visible;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        SCROLLINFO si;
+        si.fMask = SIF_TRACKPOS;
+        GetScrollInfo(hwnd, SB_VERT, &si);
+        return si.nTrackPos;
+    }
+    case SB_TOP:
+        return bottom ? std::optional<int>(0) : std::nullopt;
+    case SB_BOTTOM:
+        return bottom;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace plat::controls

@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,5 +96,11 @@ void AppendJsonString(std::string& out, std::u16string_view text);
 
 // Registers a class once; a class of that name already there is kept.
 void RegisterControlClass(const char16_t* name, WNDPROC proc, UINT style = 0x0003);
+
+// The top row a list's WM_VSCROLL request moves to, from its top row and the
+// rows that show (the thumb's track position read from its bar); nothing
+// for requests the list ignores. `bottom`: where SB_BOTTOM goes, and with
+// nothing SB_TOP and SB_BOTTOM are ignored too.
+std::optional<int> ListScrollTarget(Hwnd hwnd, WORD request, int top, int visible, std::optional<int> bottom);
 
 } // namespace plat::controls

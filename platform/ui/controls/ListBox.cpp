@@ -180,34 +180,11 @@ LRESULT ListBoxWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if ((state = States().Find(hwnd)))
             UpdateScrollBar(hwnd, *state);
         break;
-    case WM_VSCROLL: {
-        const int visible = VisibleRows(hwnd, *state);
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            ScrollTo(hwnd, *state, state->top - 1);
-            break;
-        case SB_LINEDOWN:
-            ScrollTo(hwnd, *state, state->top + 1);
-            break;
-        case SB_PAGEUP:
-            ScrollTo(hwnd, *state, state->top - visible);
-            break;
-        case SB_PAGEDOWN:
-            ScrollTo(hwnd, *state, state->top + visible);
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si;
-            si.fMask = SIF_TRACKPOS;
-            GetScrollInfo(hwnd, SB_VERT, &si);
-            ScrollTo(hwnd, *state, si.nTrackPos);
-            break;
-        }
-        default:
-            break;
-        }
+    case WM_VSCROLL:
+        if (const auto top = controls::ListScrollTarget(hwnd, LOWORD(wParam), state->top,
+                                                        VisibleRows(hwnd, *state), std::nullopt))
+            ScrollTo(hwnd, *state, *top);
         return 0;
-    }
     case WM_GETFONT:
         return LRESULT(state->font.value);
     case WM_GETDLGCODE:

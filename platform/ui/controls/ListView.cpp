@@ -319,40 +319,12 @@ LRESULT ListViewWndProc(Hwnd hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                    POINT{LONG(LOWORD(std::uintptr_t(lParam))), LONG(HIWORD(std::uintptr_t(lParam)))});
         return 0;
     }
-    case WM_VSCROLL: {
-        const int visible = VisibleRows(hwnd, *state);
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            ScrollTo(hwnd, *state, state->top - 1);
-            break;
-        case SB_LINEDOWN:
-            ScrollTo(hwnd, *state, state->top + 1);
-            break;
-        case SB_PAGEUP:
-            ScrollTo(hwnd, *state, state->top - visible);
-            break;
-        case SB_PAGEDOWN:
-            ScrollTo(hwnd, *state, state->top + visible);
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si;
-            si.fMask = SIF_TRACKPOS;
-            GetScrollInfo(hwnd, SB_VERT, &si);
-            ScrollTo(hwnd, *state, si.nTrackPos);
-            break;
-        }
-        case SB_TOP:
-            ScrollTo(hwnd, *state, 0);
-            break;
-        case SB_BOTTOM:
-            ScrollTo(hwnd, *state, state->count);
-            break;
-        default:
-            break;
-        }
+    case WM_VSCROLL:
+        if (const auto top =
+                controls::ListScrollTarget(hwnd, LOWORD(wParam), state->top, VisibleRows(hwnd, *state),
+                                           std::optional<int>(state->count)))
+            ScrollTo(hwnd, *state, *top);
         return 0;
-    }
     case LVM_GETITEMCOUNT:
         return state->count;
     case LVM_SETITEMCOUNT: {
