@@ -6,6 +6,7 @@
 #include "platform/kernel/Unicode.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -56,6 +57,14 @@ public:
     std::uint64_t size = 0; // mappings only
 };
 
+// Random access, as views are mapped: no read-ahead, and small pages only,
+// since a fault would otherwise read a whole large page. The second fails
+// where the system has no large pages, which then need no refusing.
+void AdviseRandom(void* at, std::size_t bytes) {
+    ::madvise(at, bytes, MADV_RANDOM);
+    ::madvise(at, bytes, MADV_NOHUGEPAGE);
+}
+
 std::mutex viewLock;
 // Never destroyed, like the handle table: a worker may unmap after main returns.
 std::map<const void*, std::size_t>& Views() {
@@ -76,7 +85,7 @@ std::optional<std::string> HostPath(std::u16string_view path) {
 } // namespace
 
 HANDLE CreateFileForMappingW(std::u16string_view path, DWORD access, DWORD /*shareMode*/,
-                             const void* /*security*/, DWORD disposition, DWORD flags,
+                             const void* /*security*/, DWORD disposition, DWORD /*flags*/,
                              HANDLE /*templateFile*/) {
     if (access != GENERIC_READ || disposition != OPEN_EXISTING) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -111,8 +120,9 @@ HANDLE CreateFileForMappingW(std::u16string_view path, DWORD access, DWORD /*sha
         SetLastError(DWORD(refused));
         return INVALID_HANDLE_VALUE;
     }
-    if (flags & FILE_FLAG_RANDOM_ACCESS)
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    // FILE_FLAG_RANDOM_ACCESS: views are mapped for random access in any
+    // case. The same hint on the descriptor would hold for every read of the
+    // file, also those of a range set to sequential access, and keep them small.
     HANDLE h = detail::KernelObjects().Add(std::make_shared<FileObject>(KernelObject::Kind::File, fd));
     if (!h) {
         SetLastError(DWORD(EMFILE));
@@ -206,7 +216,7 @@ const void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD 
         SetLastErrorFromErrno();
         return nullptr;
     }
-    ::madvise(view, std::size_t(length), MADV_RANDOM);
+    AdviseRandom(view, std::size_t(length));
     std::lock_guard guard(viewLock);
     Views()[view] = std::size_t(length);
     return view;
@@ -228,7 +238,12 @@ BOOL UnmapViewOfFile(const void* view) {
     return TRUE;
 }
 
-BOOL PrefetchView(const void* address, std::size_t bytes) {
+namespace {
+
+// Whether [address, address + bytes) lies inside one view; when it does, its
+// pages: views start on a page and their last page is mapped whole, so the
+// range widened to whole pages stays inside the view's pages.
+bool ViewPages(const void* address, std::size_t bytes, std::uintptr_t* first, std::uintptr_t* end) {
     const auto begin = reinterpret_cast<std::uintptr_t>(address);
     bool inside = false;
     if (address) {
@@ -242,17 +257,25 @@ BOOL PrefetchView(const void* address, std::size_t bytes) {
     }
     if (!inside) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return false;
     }
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    *first = begin & ~(page - 1);
+    *end = (begin + bytes + page - 1) & ~(page - 1);
+    return true;
+}
+
+} // namespace
+
+BOOL PrefetchView(const void* address, std::size_t bytes) {
+    std::uintptr_t first = 0, end = 0;
+    if (!ViewPages(address, bytes, &first, &end))
+        return FALSE;
     if (bytes == 0)
         return TRUE;
-    // Views start on a page and their last page is mapped whole, so the
-    // widened range stays inside the view's pages.
-    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = begin & ~(page - 1);
-    const std::uintptr_t end = (begin + bytes + page - 1) & ~(page - 1);
     // Asking about every page would cost as much as the reads it saves on a
     // file in memory: its first, middle and last pages stand for the range.
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t samples[] = {first, first + ((end - first) / page / 2) * page, end - page};
     bool resident = true;
     for (std::uintptr_t at : samples) {
@@ -261,6 +284,27 @@ BOOL PrefetchView(const void* address, std::size_t bytes) {
     }
     if (!resident)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_WILLNEED);
+    return TRUE;
+}
+
+BOOL SetViewAccess(const void* address, std::size_t bytes, ViewAccess access) {
+    std::uintptr_t first = 0, end = 0;
+    if (!ViewPages(address, bytes, &first, &end))
+        return FALSE;
+    void* const at = reinterpret_cast<void*>(first);
+    if (first == end) {
+        return TRUE;
+    } else if (access == ViewAccess::Random) {
+        AdviseRandom(at, end - first);
+    } else {
+        // Sequential alone is not enough: the system takes the first fault
+        // of a range whose pages before it are in memory (the record list,
+        // in a database) for a random read, reads ahead in small pages and
+        // starts nothing further. Large pages are read whole, with the next
+        // ones asked for ahead, and mapped whole.
+        ::madvise(at, end - first, MADV_SEQUENTIAL);
+        ::madvise(at, end - first, MADV_HUGEPAGE);
+    }
     return TRUE;
 }
 

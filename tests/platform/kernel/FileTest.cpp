@@ -98,7 +98,7 @@ TEST(File, DeleteRemovesFilesOnly) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-TEST(File, PrefetchViewReadsRangesOfOneViewOnly) {
+TEST(File, PrefetchAndAccessAdviceTakeRangesOfOneViewOnly) {
     TempDir dir;
     const std::size_t size = (1u << 20) + 100; // the last page is mapped in part
     const auto path = dir.Write("Big.bin", std::string(size, 'x'));
@@ -129,13 +129,19 @@ TEST(File, PrefetchViewReadsRangesOfOneViewOnly) {
         SetLastError(0);
         EXPECT_EQ(PrefetchView(at(c.offset), c.bytes), c.inside ? TRUE : FALSE);
         EXPECT_EQ(GetLastError(), c.inside ? 0u : ERROR_INVALID_PARAMETER);
+        for (ViewAccess access : {ViewAccess::Sequential, ViewAccess::Random}) {
+            SetLastError(0);
+            EXPECT_EQ(SetViewAccess(at(c.offset), c.bytes, access), c.inside ? TRUE : FALSE);
+            EXPECT_EQ(GetLastError(), c.inside ? 0u : ERROR_INVALID_PARAMETER);
+        }
     }
     int local = 0;
     EXPECT_FALSE(PrefetchView(&local, sizeof local));
     EXPECT_FALSE(PrefetchView(nullptr, 0));
+    EXPECT_FALSE(SetViewAccess(&local, sizeof local, ViewAccess::Sequential));
 
     // A file that has left memory comes back without being touched.
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ::fdatasync(fd);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
@@ -150,8 +156,18 @@ TEST(File, PrefetchViewReadsRangesOfOneViewOnly) {
     }
     EXPECT_EQ(ResidentPages(at(0), size), (size + 4095) / 4096);
 
+    // Under sequential access, the first page touched brings pages after it.
+    fd = ::open(path.c_str(), O_RDONLY);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    ASSERT_TRUE(SetViewAccess(at(0), size, ViewAccess::Sequential));
+    EXPECT_EQ(*static_cast<const volatile char*>(at(4096)), 'x');
+    EXPECT_GT(ResidentPages(at(4096), size - 4096), 1u);
+    EXPECT_TRUE(SetViewAccess(at(0), size, ViewAccess::Random));
+
     EXPECT_TRUE(UnmapViewOfFile(at(0)));
     EXPECT_FALSE(PrefetchView(at(0), 1));
+    EXPECT_FALSE(SetViewAccess(at(0), 1, ViewAccess::Random));
     EXPECT_TRUE(CloseHandle(mapping));
     EXPECT_TRUE(CloseHandle(file));
 }
