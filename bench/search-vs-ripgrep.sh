@@ -45,7 +45,7 @@ summary() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)], v[1]
 
 # The patterns of the search benchmark: rare letters, common ones, found
 # in every entry, phrases of common letters only, letters repeated.
-patterns=(zanzibar seaside lantern "to the sea" "e e e" "lantern lantern" "the the" eeee ssssssss)
+patterns=(zanzibar seaside lantern "to the sea" "e e e" "lantern lantern" "the the" e eeee ssssssss "    ")
 printf '%-16s %-6s %-6s %24s %24s %6s\n' pattern mode file "quillora ms" "rg ms" ratio
 row() {
     local pattern="$1" mode="$2" prepare="$3" q r i
