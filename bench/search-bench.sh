@@ -4,14 +4,15 @@
 # database, RUNS repetitions (default 7) in random interleaving, and prints
 # for each pattern and case mode the median rate with its spread
 # (lowest–highest) and the ratio of the medians to memchr's. FILTER (a
-# regular expression over the benchmark names) picks others; memchr always
-# runs.
+# regular expression over the benchmark names) picks others, such as
+# BM_RecordMatchInCache (the first 2 MB, which stay in the cache: what the
+# scan itself costs); memchr always runs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 bench="$build/bin/quillora_search_bench"
 [ -x "$bench" ] || { echo "missing $bench: build the benchmarks first" >&2; exit 1; }
-filter="${FILTER:-BM_RecordMatch}"
+filter="${FILTER:-BM_RecordMatch/}"
 
 "$bench" --benchmark_filter="BM_Memchr|$filter" --benchmark_repetitions="${RUNS:-7}" \
     --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 --benchmark_color=false 2>/dev/null |
@@ -25,7 +26,7 @@ filter="${FILTER:-BM_RecordMatch}"
         name = $1; label = ""; r = 0
         for (i = 2; i <= NF; i++) {
             if ($i ~ /^bytes_per_second=/) r = rate($i)
-            else if ($i ~ /^hits=/) { for (j = i + 1; j <= NF; j++) label = label (label == "" ? "" : " ") $j; break }
+            else if ($i ~ /^hits=/) { label = substr($0, index($0, " " $i " ") + length($i) + 2); break }
         }
         if (!(name in count)) order[++names] = name
         v[name, ++count[name]] = r; labels[name] = label
