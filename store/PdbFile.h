@@ -20,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The record kinds: the attribute byte of the record list, compared whole.
@@ -92,6 +93,10 @@ public:
     bool GetChain(std::uint32_t start, std::vector<std::uint32_t>& chain) const;
     bool GetIndexList(std::vector<std::uint32_t>& list) const;
     std::u16string GetRecordTitle(std::uint32_t index) const;
+    // The title's bytes as the record holds them (cut at their NUL and the
+    // record's end), which GetRecordTitle reads as database text; empty where
+    // it is.
+    std::string_view GetRecordTitleBytes(std::uint32_t index) const;
 
 private:
     bool Validate() const;

@@ -13,6 +13,7 @@
 #include "tools/StoreCommands.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <iostream>
@@ -112,7 +113,7 @@ bool RunSearch(const CPdbFile& db, const std::u16string& text, bool matchCase, s
     return true;
 }
 
-// A JSON string of valid UTF-8 (what Utf16ToUtf8 gives), escaped as the
+// A JSON string of valid UTF-8, escaped as the
 // library escapes it. The library's writer goes a character at a time, which
 // for thousands of hits costs more than the search.
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -159,16 +160,47 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// The record's title in UTF-8, as the program reads it: a title stored as
+// valid UTF-8 is itself, which spares thousands of hits two conversions.
+std::string_view TitleUtf8(const CPdbFile& db, std::uint32_t record, std::string& converted) {
+    const std::string_view bytes = db.GetRecordTitleBytes(record);
+    if (plat::IsValidUtf8(bytes)) {
+        return bytes;
+    }
+    converted = plat::Utf16ToUtf8(db.GetRecordTitle(record));
+    return converted;
+}
+
+// Hits lie all over the file: asking for the head of a record some hits
+// ahead, which holds its title, has it in the cache when its turn comes.
+constexpr std::size_t kTitlesAhead = 8;
+
+void PrefetchTitle(const CPdbFile& db, const std::vector<std::uint32_t>& hits, std::size_t i) {
+    if (i < hits.size()) {
+        __builtin_prefetch(db.GetRecord(hits[i]));
+    }
+}
+
+void AppendNumber(std::string& out, std::uint32_t n) {
+    char digits[16];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
 // Written as it goes: a tree of thousands of hits costs more than the search.
 std::string SearchJson(const CPdbFile& db, const SearchRun& run) {
     std::string out = R"({"status":)" + std::to_string(run.status) + R"(,"statusText":)";
     AppendJsonString(out, plat::Utf16ToUtf8(StatusText(run.status)));
     out += R"(,"hits":[)";
     const char* separator = "";
-    for (std::uint32_t record : run.hits) {
+    std::string converted;
+    for (std::size_t i = 0; i < run.hits.size(); ++i) {
+        PrefetchTitle(db, run.hits, i + kTitlesAhead);
+        const std::uint32_t record = run.hits[i];
         out += separator;
-        out += R"({"record":)" + std::to_string(record) + R"(,"title":)";
-        AppendJsonString(out, plat::Utf16ToUtf8(db.GetRecordTitle(record)));
+        out += R"({"record":)";
+        AppendNumber(out, record);
+        out += R"(,"title":)";
+        AppendJsonString(out, TitleUtf8(db, record, converted));
         out += '}';
         separator = ",";
     }
@@ -178,8 +210,14 @@ std::string SearchJson(const CPdbFile& db, const SearchRun& run) {
 
 std::string SearchText(const CPdbFile& db, const SearchRun& run) {
     std::string out = plat::Utf16ToUtf8(StatusText(run.status)) + "\n";
-    for (std::uint32_t record : run.hits) {
-        out += std::to_string(record) + "  " + plat::Utf16ToUtf8(db.GetRecordTitle(record)) + "\n";
+    std::string converted;
+    for (std::size_t i = 0; i < run.hits.size(); ++i) {
+        PrefetchTitle(db, run.hits, i + kTitlesAhead);
+        const std::uint32_t record = run.hits[i];
+        AppendNumber(out, record);
+        out += "  ";
+        out += TitleUtf8(db, record, converted);
+        out += '\n';
     }
     return out;
 }
