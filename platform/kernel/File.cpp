@@ -273,14 +273,23 @@ BOOL PrefetchView(const void* address, std::size_t bytes) {
         return FALSE;
     if (bytes == 0)
         return TRUE;
-    // Asking about every page would cost as much as the reads it saves on a
-    // file in memory: its first, middle and last pages stand for the range.
+    // Asking about every page of a long range would cost as much as the
+    // reads it saves on a file in memory: its first, middle and last pages
+    // stand for it. A short one is asked about in one call.
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t samples[] = {first, first + ((end - first) / page / 2) * page, end - page};
+    constexpr std::uintptr_t kShort = 16;
     bool resident = true;
-    for (std::uintptr_t at : samples) {
-        unsigned char state = 0;
-        resident = resident && ::mincore(reinterpret_cast<void*>(at), page, &state) == 0 && (state & 1);
+    if ((end - first) / page <= kShort) {
+        unsigned char state[kShort] = {};
+        resident = ::mincore(reinterpret_cast<void*>(first), end - first, state) == 0;
+        for (std::uintptr_t i = 0; i < (end - first) / page; ++i)
+            resident = resident && (state[i] & 1);
+    } else {
+        const std::uintptr_t samples[] = {first, first + ((end - first) / page / 2) * page, end - page};
+        for (std::uintptr_t at : samples) {
+            unsigned char state = 0;
+            resident = resident && ::mincore(reinterpret_cast<void*>(at), page, &state) == 0 && (state & 1);
+        }
     }
     if (!resident)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_WILLNEED);

@@ -149,12 +149,19 @@ TEST(File, PrefetchAndAccessAdviceTakeRangesOfOneViewOnly) {
     if (ResidentPages(at(0), size) == (size + 4095) / 4096) {
         GTEST_SKIP() << "the file system keeps the file in memory";
     }
-    ASSERT_TRUE(PrefetchView(at(0), size));
     // The reads run on their own; a generous bound, not a measure of speed.
-    for (int i = 0; i < 500 && ResidentPages(at(0), size) < (size + 4095) / 4096; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(ResidentPages(at(0), size), (size + 4095) / 4096);
+    const auto comesBack = [&](std::ptrdiff_t offset, std::size_t bytes) {
+        const std::size_t pages = (bytes + 4095) / 4096;
+        for (int i = 0; i < 500 && ResidentPages(at(offset), bytes) < pages; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ResidentPages(at(offset), bytes) == pages;
+    };
+    // A short range (asked about in one call) and the whole file.
+    ASSERT_TRUE(PrefetchView(at(8192 + 10), 4096));
+    EXPECT_TRUE(comesBack(8192, 8192));
+    ASSERT_TRUE(PrefetchView(at(0), size));
+    EXPECT_TRUE(comesBack(0, size));
 
     // Under sequential access, the first page touched brings pages after it.
     fd = ::open(path.c_str(), O_RDONLY);
