@@ -181,8 +181,9 @@ std::string Probes(const RecordMatch& match) {
 void BM_RecordMatch(benchmark::State& state) {
     const MatchCase mode = state.range(1) ? MatchCase::Exact : MatchCase::Ignore;
     const RecordMatch match(kPatterns[state.range(0)], mode, &TheCorpus().sample);
-    state.SetLabel(std::string(kPatterns[state.range(0)]) + (state.range(1) ? " exact " : " ignore-case ") +
-                   RecordMatch::Implementation() + " probes " + Probes(match));
+    state.SetLabel("\"" + std::string(kPatterns[state.range(0)]) +
+                   (state.range(1) ? "\" exact " : "\" ignore-case ") + RecordMatch::Implementation() +
+                   " probes " + Probes(match));
     RunMatch(state, [&](std::span<const std::uint8_t> r) { return match.Find(r.data(), r.size()); });
 }
 BENCHMARK(BM_RecordMatch)
@@ -198,7 +199,8 @@ void BM_RecordMatchInCache(benchmark::State& state) {
     }
     const MatchCase mode = state.range(1) ? MatchCase::Exact : MatchCase::Ignore;
     const RecordMatch match(kPatterns[state.range(0)], mode, &TheCorpus().sample);
-    state.SetLabel(std::string(kPatterns[state.range(0)]) + (state.range(1) ? " exact" : " ignore-case"));
+    state.SetLabel("\"" + std::string(kPatterns[state.range(0)]) +
+                   (state.range(1) ? "\" exact" : "\" ignore-case"));
     const std::size_t count = std::min<std::size_t>(TheCorpus().entries.size(), (2u << 20) / kEntryBytes);
     std::size_t hits = 0, bytes = 0;
     for (auto _ : state) {

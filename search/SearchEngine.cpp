@@ -9,11 +9,45 @@
 
 namespace {
 
-// The worker asks the system to read the file ahead of its scan in pieces
-// of this size, this far ahead of the record it scans: enough reads in
-// flight to keep a storage card busy while the scan keeps up.
-constexpr std::size_t kReadAheadPiece = std::size_t(2) << 20;
-constexpr std::size_t kReadAheadDistance = std::size_t(8) << 20;
+// The part of the file ahead of the scan that is read as a scan in order
+// wants (large reads, started ahead of it, kept in large pages). The mapping
+// is made for the screens' random access, under which a scan of a file not
+// in memory would wait for one page at a time; behind the scan it goes back
+// to that, so that the screens' reads elsewhere in the file, during a search
+// too, fetch only what they touch.
+constexpr std::size_t kSequentialWindow = std::size_t(16) << 20;
+
+// The window of the file set to sequential access, given back to random
+// access when it moves on and when the scan ends.
+class SequentialWindow {
+public:
+    explicit SequentialWindow(std::span<const std::uint8_t> file) : file(file) {}
+    ~SequentialWindow() { Release(); }
+    SequentialWindow(const SequentialWindow&) = delete;
+    SequentialWindow& operator=(const SequentialWindow&) = delete;
+
+    // [offset, offset + size) of the file is about to be scanned.
+    void Cover(std::size_t offset, std::size_t size) {
+        if (offset >= from && offset + size <= to) {
+            return;
+        }
+        Release();
+        from = offset;
+        to = std::min(file.size(), offset + std::max(size, kSequentialWindow));
+        plat::SetViewAccess(file.data() + from, to - from, plat::ViewAccess::Sequential);
+    }
+
+private:
+    void Release() {
+        if (to > from) {
+            plat::SetViewAccess(file.data() + from, to - from, plat::ViewAccess::Random);
+        }
+        from = to = 0;
+    }
+
+    std::span<const std::uint8_t> file;
+    std::size_t from = 0, to = 0;
+};
 
 } // namespace
 
@@ -99,7 +133,7 @@ SearchStatus SearchEngine::Scan() {
     const ByteCounts sample = SampleEntryBytes(database);
     const RecordMatch match(pattern, mode, &sample);
     const std::span<const std::uint8_t> file = database.GetFileBytes();
-    std::size_t readAhead = 0; // the file's bytes asked for so far
+    SequentialWindow window(file);
     for (std::uint32_t i = 0;; ++i) {
         std::uint8_t kind = 0;
         std::uint32_t size = 0;
@@ -114,15 +148,7 @@ SearchStatus SearchEngine::Scan() {
         if (kind != RecordKind::Entry) {
             continue;
         }
-        // The mapping has no read-ahead of its own (it is mapped for the
-        // screens' random access): on a file not yet in memory the scan would
-        // wait for it a page at a time.
-        const std::size_t needed = std::size_t(record - file.data()) + size + kReadAheadDistance;
-        while (readAhead < needed && readAhead < file.size()) {
-            const std::size_t bytes = std::min(kReadAheadPiece, file.size() - readAhead);
-            plat::PrefetchView(file.data() + readAhead, bytes);
-            readAhead += bytes;
-        }
+        window.Cover(std::size_t(record - file.data()), size);
         if (!match.Contains(record, size)) {
             if (itemCountListener) {
                 itemCountListener->EntryPassed();

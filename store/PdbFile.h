@@ -124,6 +124,10 @@ public:
     bool GetChain(std::uint32_t start, std::vector<std::uint32_t>& chain) const;
     bool GetIndexList(std::vector<std::uint32_t>& list) const;
     std::u16string GetRecordTitle(std::uint32_t index) const;
+    // The title's bytes as the record holds them (cut at their NUL and the
+    // record's end), which GetRecordTitle reads as database text; empty where
+    // it is.
+    std::string_view GetRecordTitleBytes(std::uint32_t index) const;
 
 private:
     // The checks and fields shared by Open and OpenMemory, once `view` and

@@ -53,17 +53,20 @@ bool CPdbFile::GetIndexList(std::vector<std::uint32_t>& list) const {
     return true;
 }
 
-std::u16string CPdbFile::GetRecordTitle(std::uint32_t index) const {
+std::string_view CPdbFile::GetRecordTitleBytes(std::uint32_t index) const {
     std::uint8_t kind = 0;
-    if (!GetRecord(index, &kind))
-        return {};
+    const std::span<const std::uint8_t> record = GetRecordSpan(index, &kind);
     if (kind == RecordKind::Category || kind == RecordKind::LeafCategory)
-        return GetRecordString(index, kCategoryTitle);
+        return store::CStringAt(record, kCategoryTitle);
     if (kind == RecordKind::Entry) {
         std::uint16_t titleOffset = 0;
         if (!ReadRecordU16(index, kTitleOffsetField, &titleOffset))
             return {};
-        return GetRecordString(index, titleOffset);
+        return store::CStringAt(record, titleOffset);
     }
     return {};
+}
+
+std::u16string CPdbFile::GetRecordTitle(std::uint32_t index) const {
+    return store::Utf8ToGrowing(GetRecordTitleBytes(index));
 }

@@ -13,6 +13,8 @@
 #include "tools/StoreCommands.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <iostream>
@@ -72,12 +74,15 @@ public:
             return plat::TRUE;
         };
     }
-    int Take() {
+    // False when none came within `timeout`.
+    bool TakeWithin(std::chrono::milliseconds timeout, int& status) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return !statuses.empty(); });
-        int status = statuses.front();
+        if (!changed.wait_for(lock, timeout, [&] { return !statuses.empty(); })) {
+            return false;
+        }
+        status = statuses.front();
         statuses.pop_front();
-        return status;
+        return true;
     }
 
 private:
@@ -86,35 +91,9 @@ private:
     std::deque<int> statuses;
 };
 
-struct SearchRun {
-    int status = SearchStarted;
-    std::vector<std::uint32_t> hits;
-};
-
-// The search as the results screen runs it: start, take the statuses until
-// the final one, StopSearch. False when it could not start.
-bool RunSearch(const CPdbFile& db, const std::u16string& text, bool matchCase, std::uint32_t max,
-               SearchRun& run) {
-    StatusQueue queue;
-    SearchEngine engine(db, plat::Hwnd(), queue.Poster());
-    engine.searchText = text;
-    engine.matchCase = matchCase;
-    // No screen waits on this process: an idle worker would only let other
-    // programs go first and make the run's time depend on the machine's load.
-    engine.SetWorkerPriority(plat::THREAD_PRIORITY_NORMAL);
-    if (!engine.StartSearch(max)) {
-        return false;
-    }
-    while ((run.status = queue.Take()) == SearchStarted) {
-    }
-    engine.StopSearch();
-    run.hits = engine.CopyResults();
-    return true;
-}
-
-// A JSON string of valid UTF-8 (what Utf16ToUtf8 gives), escaped as the
-// library escapes it. The library's writer goes a character at a time, which
-// for thousands of hits costs more than the search.
+// A JSON string of valid UTF-8, escaped as the library escapes it. The
+// library's writer goes a character at a time, which for thousands of hits
+// costs more than the search.
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     std::size_t from = 0;
@@ -159,29 +138,111 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-// Written as it goes: a tree of thousands of hits costs more than the search.
-std::string SearchJson(const CPdbFile& db, const SearchRun& run) {
-    std::string out = R"({"status":)" + std::to_string(run.status) + R"(,"statusText":)";
-    AppendJsonString(out, plat::Utf16ToUtf8(StatusText(run.status)));
-    out += R"(,"hits":[)";
-    const char* separator = "";
-    for (std::uint32_t record : run.hits) {
-        out += separator;
-        out += R"({"record":)" + std::to_string(record) + R"(,"title":)";
-        AppendJsonString(out, plat::Utf16ToUtf8(db.GetRecordTitle(record)));
-        out += '}';
-        separator = ",";
+// The record's title in UTF-8, as the program reads it: a title stored as
+// valid UTF-8 is itself, which spares thousands of hits two conversions.
+std::string_view TitleUtf8(const CPdbFile& db, std::uint32_t record, std::string& converted) {
+    const std::string_view bytes = db.GetRecordTitleBytes(record);
+    if (plat::IsValidUtf8(bytes)) {
+        return bytes;
     }
+    converted = plat::Utf16ToUtf8(db.GetRecordTitle(record));
+    return converted;
+}
+
+void AppendNumber(std::string& out, std::uint32_t n) {
+    char digits[16];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+// The hits, written in the chosen form as they come (a JSON array's
+// elements, or lines), and how many.
+class HitWriter {
+public:
+    HitWriter(const CPdbFile& database, bool json) : db(database), json(json) {}
+
+    void Write(const std::vector<std::uint32_t>& records) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            // Hits lie all over the file: asking for the head of a record
+            // some hits ahead, which holds its title, has it in the cache
+            // when its turn comes.
+            if (i + kTitlesAhead < records.size()) {
+                __builtin_prefetch(db.GetRecord(records[i + kTitlesAhead]));
+            }
+            const std::uint32_t record = records[i];
+            if (json) {
+                out += count ? R"(,{"record":)" : R"({"record":)";
+                AppendNumber(out, record);
+                out += R"(,"title":)";
+                AppendJsonString(out, TitleUtf8(db, record, converted));
+                out += '}';
+            } else {
+                AppendNumber(out, record);
+                out += "  ";
+                out += TitleUtf8(db, record, converted);
+                out += '\n';
+            }
+            ++count;
+        }
+    }
+    const std::string& Written() const { return out; }
+
+private:
+    static constexpr std::size_t kTitlesAhead = 8;
+
+    const CPdbFile& db;
+    const bool json;
+    std::string out, converted;
+    std::size_t count = 0;
+};
+
+// The search as the results screen runs it: start, take the statuses until
+// the final one, StopSearch; the final status, or -1 when it could not
+// start. While the worker scans, this thread writes the hits found so far
+// every millisecond, reading their titles soon after the worker has read
+// them, and in time the worker spends anyway.
+int RunSearch(const CPdbFile& db, const std::u16string& text, bool matchCase, std::uint32_t max,
+              HitWriter& writer) {
+    StatusQueue queue;
+    SearchEngine engine(db, plat::Hwnd(), queue.Poster());
+    engine.searchText = text;
+    engine.matchCase = matchCase;
+    // No screen waits on this process: an idle worker would only let other
+    // programs go first and make the run's time depend on the machine's load.
+    engine.SetWorkerPriority(plat::THREAD_PRIORITY_NORMAL);
+    if (!engine.StartSearch(max)) {
+        return -1;
+    }
+    std::size_t written = 0;
+    std::vector<std::uint32_t> found;
+    auto writeFound = [&] {
+        {
+            plat::CriticalSectionLock lock(engine.ResultsLock());
+            const std::vector<std::uint32_t>& results = engine.Results();
+            found.assign(results.begin() + std::ptrdiff_t(written), results.end());
+        }
+        written += found.size();
+        writer.Write(found);
+    };
+    int status = SearchStarted;
+    while (!queue.TakeWithin(std::chrono::milliseconds(1), status) || status == SearchStarted) {
+        writeFound();
+    }
+    engine.StopSearch();
+    writeFound();
+    return status;
+}
+
+std::string SearchJson(int status, const HitWriter& hits) {
+    std::string out = R"({"status":)" + std::to_string(status) + R"(,"statusText":)";
+    AppendJsonString(out, plat::Utf16ToUtf8(StatusText(status)));
+    out += R"(,"hits":[)";
+    out += hits.Written();
     out += "]}\n";
     return out;
 }
 
-std::string SearchText(const CPdbFile& db, const SearchRun& run) {
-    std::string out = plat::Utf16ToUtf8(StatusText(run.status)) + "\n";
-    for (std::uint32_t record : run.hits) {
-        out += std::to_string(record) + "  " + plat::Utf16ToUtf8(db.GetRecordTitle(record)) + "\n";
-    }
-    return out;
+std::string SearchText(int status, const HitWriter& hits) {
+    return plat::Utf16ToUtf8(StatusText(status)) + "\n" + hits.Written();
 }
 
 } // namespace
@@ -214,13 +275,15 @@ void AddSearchCommands(CLI::App& app, int& exitCode) {
                 std::cout << failure.dump() << "\n";
             return;
         }
-        SearchRun run;
-        if (!RunSearch(db, plat::Utf8ToUtf16Lenient(options->text), options->matchCase, max, run)) {
+        HitWriter hits(db, options->json);
+        const int status =
+            RunSearch(db, plat::Utf8ToUtf16Lenient(options->text), options->matchCase, max, hits);
+        if (status < 0) {
             exitCode = kExitFailed;
             PrintError("the search could not be started");
             return;
         }
-        const std::string output = options->json ? SearchJson(db, run) : SearchText(db, run);
+        const std::string output = options->json ? SearchJson(status, hits) : SearchText(status, hits);
         if (!db.VerifyUnchanged()) {
             const nlohmann::json changed = ChangedWhileReadJson(options->file, exitCode);
             if (options->json)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -57,6 +58,14 @@ public:
     const int fd;
     std::uint64_t size = 0; // mappings only
 };
+
+// Random access, as views are mapped: no read-ahead, and small pages only,
+// since a fault would otherwise read a whole large page. The second fails
+// where the system has no large pages, which then need no refusing.
+void AdviseRandom(void* at, std::size_t bytes) {
+    ::madvise(at, bytes, MADV_RANDOM);
+    ::madvise(at, bytes, MADV_NOHUGEPAGE);
+}
 
 std::mutex viewLock;
 // Never destroyed, like the handle table: a worker may unmap after main returns.
@@ -149,7 +158,7 @@ std::optional<std::string> HostPath(std::u16string_view path) {
 } // namespace
 
 HANDLE CreateFileForMappingW(std::u16string_view path, DWORD access, DWORD /*shareMode*/,
-                             const void* /*security*/, DWORD disposition, DWORD flags,
+                             const void* /*security*/, DWORD disposition, DWORD /*flags*/,
                              HANDLE /*templateFile*/) {
     if (access != GENERIC_READ || disposition != OPEN_EXISTING) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -184,8 +193,9 @@ HANDLE CreateFileForMappingW(std::u16string_view path, DWORD access, DWORD /*sha
         SetLastError(DWORD(refused));
         return INVALID_HANDLE_VALUE;
     }
-    if (flags & FILE_FLAG_RANDOM_ACCESS)
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    // FILE_FLAG_RANDOM_ACCESS: views are mapped for random access in any
+    // case. The same hint on the descriptor would hold for every read of the
+    // file, also those of a range set to sequential access, and keep them small.
     HANDLE h = detail::KernelObjects().Add(std::make_shared<FileObject>(KernelObject::Kind::File, fd));
     if (!h) {
         SetLastError(DWORD(EMFILE));
@@ -279,7 +289,7 @@ const void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD 
         SetLastErrorFromErrno();
         return nullptr;
     }
-    ::madvise(view, std::size_t(length), MADV_RANDOM);
+    AdviseRandom(view, std::size_t(length));
     InstallBusHandler();
     {
         std::lock_guard guard(viewLock);
@@ -332,7 +342,12 @@ ViewMappedHook SetViewMappedHook(ViewMappedHook hook) {
     return hook;
 }
 
-BOOL PrefetchView(const void* address, std::size_t bytes) {
+namespace {
+
+// Whether [address, address + bytes) lies inside one view; when it does, its
+// pages: views start on a page and their last page is mapped whole, so the
+// range widened to whole pages stays inside the view's pages.
+bool ViewPages(const void* address, std::size_t bytes, std::uintptr_t* first, std::uintptr_t* end) {
     const auto begin = reinterpret_cast<std::uintptr_t>(address);
     bool inside = false;
     if (address) {
@@ -346,25 +361,63 @@ BOOL PrefetchView(const void* address, std::size_t bytes) {
     }
     if (!inside) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return false;
     }
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    *first = begin & ~(page - 1);
+    *end = (begin + bytes + page - 1) & ~(page - 1);
+    return true;
+}
+
+} // namespace
+
+BOOL PrefetchView(const void* address, std::size_t bytes) {
+    std::uintptr_t first = 0, end = 0;
+    if (!ViewPages(address, bytes, &first, &end))
+        return FALSE;
     if (bytes == 0)
         return TRUE;
-    // Views start on a page and their last page is mapped whole, so the
-    // widened range stays inside the view's pages.
+    // Asking about every page of a long range would cost as much as the
+    // reads it saves on a file in memory: its first, middle and last pages
+    // stand for it. A short one is asked about in one call.
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = begin & ~(page - 1);
-    const std::uintptr_t end = (begin + bytes + page - 1) & ~(page - 1);
-    // Asking about every page would cost as much as the reads it saves on a
-    // file in memory: its first, middle and last pages stand for the range.
-    const std::uintptr_t samples[] = {first, first + ((end - first) / page / 2) * page, end - page};
+    constexpr std::uintptr_t kShort = 16;
     bool resident = true;
-    for (std::uintptr_t at : samples) {
-        unsigned char state = 0;
-        resident = resident && ::mincore(reinterpret_cast<void*>(at), page, &state) == 0 && (state & 1);
+    if ((end - first) / page <= kShort) {
+        unsigned char state[kShort] = {};
+        resident = ::mincore(reinterpret_cast<void*>(first), end - first, state) == 0;
+        for (std::uintptr_t i = 0; i < (end - first) / page; ++i)
+            resident = resident && (state[i] & 1);
+    } else {
+        const std::uintptr_t samples[] = {first, first + ((end - first) / page / 2) * page, end - page};
+        for (std::uintptr_t at : samples) {
+            unsigned char state = 0;
+            resident = resident && ::mincore(reinterpret_cast<void*>(at), page, &state) == 0 && (state & 1);
+        }
     }
     if (!resident)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_WILLNEED);
+    return TRUE;
+}
+
+BOOL SetViewAccess(const void* address, std::size_t bytes, ViewAccess access) {
+    std::uintptr_t first = 0, end = 0;
+    if (!ViewPages(address, bytes, &first, &end))
+        return FALSE;
+    void* const at = reinterpret_cast<void*>(first);
+    if (first == end) {
+        return TRUE;
+    } else if (access == ViewAccess::Random) {
+        AdviseRandom(at, end - first);
+    } else {
+        // Sequential alone is not enough: the system takes the first fault
+        // of a range whose pages before it are in memory (the record list,
+        // in a database) for a random read, reads ahead in small pages and
+        // starts nothing further. Large pages are read whole, with the next
+        // ones asked for ahead, and mapped whole.
+        ::madvise(at, end - first, MADV_SEQUENTIAL);
+        ::madvise(at, end - first, MADV_HUGEPAGE);
+    }
     return TRUE;
 }
 

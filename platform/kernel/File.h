@@ -51,7 +51,8 @@ struct BY_HANDLE_FILE_INFORMATION {
 
 // Opens an existing regular file for reading. Only GENERIC_READ and
 // OPEN_EXISTING are accepted; the share mode is not enforced (Linux has no
-// mandatory sharing); FILE_FLAG_RANDOM_ACCESS advises the kernel so.
+// mandatory sharing); FILE_FLAG_RANDOM_ACCESS is what the views of its
+// mappings get in any case (SetViewAccess).
 // Returns INVALID_HANDLE_VALUE on failure.
 HANDLE CreateFileForMappingW(std::u16string_view path, DWORD access, DWORD shareMode, const void* security,
                              DWORD disposition, DWORD flags, HANDLE templateFile);
@@ -88,14 +89,26 @@ using ViewMappedHook = std::function<void(const void* view, std::size_t bytes)>;
 ViewMappedHook SetViewMappedHook(ViewMappedHook hook);
 
 // Asks the system to read [address, address + bytes), a range inside one
-// view, into memory ahead of its use. Views are mapped for random access and
-// get no read-ahead of their own: a scan of a file that is not in memory
-// would wait for one page at a time, where this starts large reads at once
-// and returns. A few pages of the range are looked at first, and a range
-// that has them in memory is left alone, so that a call costs next to
-// nothing once the file is there. Best effort. FALSE with
-// ERROR_INVALID_PARAMETER for a range that is not inside one view.
+// view, into memory ahead of its use: reads start at once and the call
+// returns. For a few scattered pieces; the system keeps what it reads this
+// way in small pages, which cost a file read through in order more to map
+// than large ones (SetViewAccess serves a scan). A few pages of the range are
+// looked at first, and a range that has them in memory is left alone, so that
+// a call costs next to nothing once the file is there. Best effort. FALSE
+// with ERROR_INVALID_PARAMETER for a range that is not inside one view.
 BOOL PrefetchView(const void* address, std::size_t bytes);
+
+// How the system reads the pages of a range of a view from the file when
+// they are first touched. Random, how views are mapped: each page alone,
+// nothing ahead, as the screens' scattered reads want. Sequential: large
+// reads, each started before a scan going through the range in order reaches
+// it, kept in large pages.
+enum class ViewAccess { Random, Sequential };
+
+// Sets the access of [address, address + bytes), a range inside one view,
+// widened to whole pages. Best effort. FALSE with ERROR_INVALID_PARAMETER
+// for a range that is not inside one view.
+BOOL SetViewAccess(const void* address, std::size_t bytes, ViewAccess access);
 
 // Closes a file or a mapping handle.
 BOOL CloseHandle(HANDLE object);

@@ -65,6 +65,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             b.AddEntry(leaf, "Cafe " + std::to_string(i), 1, Text("more cafe")); // 4, 5, 6
         }
+        b.AddEntry(leaf, "Caf\xE9 Noir", 1, Text("noir")); // 7: a title in the device's code page
         path = (dir.path() / "HL_Tool.PDB").string();
         EXPECT_TRUE(b.Build().WriteTo(path));
     }
@@ -111,6 +112,10 @@ TEST_F(SearchCommandTest, PrintsStatusAndHitsWithTheirTitles) {
     EXPECT_EQ(doc["hits"][0]["title"], "Say \"Caf\xC3\xA9\" \\ Tab\there\x01");
 
     EXPECT_EQ(RunTool({"search", path, "scones"}).out, "Search Complete\n3  Tea Room\n");
+    // A title that is not UTF-8 is read in the device's code page, as the screens read it.
+    EXPECT_EQ(json::parse(RunTool({"search", "--json", path, "noir"}).out)["hits"][0]["title"],
+              "Caf\xC3\xA9 Noir");
+    EXPECT_EQ(RunTool({"search", path, "noir"}).out, "Search Complete\n7  Caf\xC3\xA9 Noir\n");
 }
 
 TEST_F(SearchCommandTest, TakesTheLimitFromTheSettingsWithoutMax) {

@@ -254,7 +254,7 @@ TEST(File, DeleteRemovesFilesOnly) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-TEST(File, PrefetchViewReadsRangesOfOneViewOnly) {
+TEST(File, PrefetchAndAccessAdviceTakeRangesOfOneViewOnly) {
     TempDir dir;
     const std::size_t size = (1u << 20) + 100; // the last page is mapped in part
     const auto path = dir.Write("Big.bin", std::string(size, 'x'));
@@ -285,13 +285,19 @@ TEST(File, PrefetchViewReadsRangesOfOneViewOnly) {
         SetLastError(0);
         EXPECT_EQ(PrefetchView(at(c.offset), c.bytes), c.inside ? TRUE : FALSE);
         EXPECT_EQ(GetLastError(), c.inside ? 0u : ERROR_INVALID_PARAMETER);
+        for (ViewAccess access : {ViewAccess::Sequential, ViewAccess::Random}) {
+            SetLastError(0);
+            EXPECT_EQ(SetViewAccess(at(c.offset), c.bytes, access), c.inside ? TRUE : FALSE);
+            EXPECT_EQ(GetLastError(), c.inside ? 0u : ERROR_INVALID_PARAMETER);
+        }
     }
     int local = 0;
     EXPECT_FALSE(PrefetchView(&local, sizeof local));
     EXPECT_FALSE(PrefetchView(nullptr, 0));
+    EXPECT_FALSE(SetViewAccess(&local, sizeof local, ViewAccess::Sequential));
 
     // A file that has left memory comes back without being touched.
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ::fdatasync(fd);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
@@ -299,15 +305,32 @@ TEST(File, PrefetchViewReadsRangesOfOneViewOnly) {
     if (ResidentPages(at(0), size) == (size + 4095) / 4096) {
         GTEST_SKIP() << "the file system keeps the file in memory";
     }
-    ASSERT_TRUE(PrefetchView(at(0), size));
     // The reads run on their own; a generous bound, not a measure of speed.
-    for (int i = 0; i < 500 && ResidentPages(at(0), size) < (size + 4095) / 4096; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(ResidentPages(at(0), size), (size + 4095) / 4096);
+    const auto comesBack = [&](std::ptrdiff_t offset, std::size_t bytes) {
+        const std::size_t pages = (bytes + 4095) / 4096;
+        for (int i = 0; i < 500 && ResidentPages(at(offset), bytes) < pages; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ResidentPages(at(offset), bytes) == pages;
+    };
+    // A short range (asked about in one call) and the whole file.
+    ASSERT_TRUE(PrefetchView(at(8192 + 10), 4096));
+    EXPECT_TRUE(comesBack(8192, 8192));
+    ASSERT_TRUE(PrefetchView(at(0), size));
+    EXPECT_TRUE(comesBack(0, size));
+
+    // Under sequential access, the first page touched brings pages after it.
+    fd = ::open(path.c_str(), O_RDONLY);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    ASSERT_TRUE(SetViewAccess(at(0), size, ViewAccess::Sequential));
+    EXPECT_EQ(*static_cast<const volatile char*>(at(4096)), 'x');
+    EXPECT_GT(ResidentPages(at(4096), size - 4096), 1u);
+    EXPECT_TRUE(SetViewAccess(at(0), size, ViewAccess::Random));
 
     EXPECT_TRUE(UnmapViewOfFile(at(0)));
     EXPECT_FALSE(PrefetchView(at(0), 1));
+    EXPECT_FALSE(SetViewAccess(at(0), 1, ViewAccess::Random));
     EXPECT_TRUE(CloseHandle(mapping));
     EXPECT_TRUE(CloseHandle(file));
 }
