@@ -65,23 +65,69 @@ bool InConvex(Point p, const Point* v, int n) {
     return true;
 }
 
-// Paints one shape with 4 x 4 samples per pixel, so edges are smooth at any
-// dpi while straight edges on whole units stay sharp.
+// A rectangle in 96-dpi pixels, its right and bottom edges excluded.
+struct Box {
+    double left, top, right, bottom;
+};
+
+constexpr Box kNoBox{0, 0, 0, 0};
+
+// One shape: what it covers, a box that holds all of it, and up to two boxes
+// that lie wholly inside it.
 template<class Inside>
-void Cover(plat::Surface& s, double scale, std::uint32_t color, Inside inside) {
+struct Shape {
+    Inside inside;
+    Box bounds;
+    Box solid[2] = {kNoBox, kNoBox};
+};
+
+// Paints one shape with 4 x 4 samples per pixel, so edges are smooth at any
+// dpi while straight edges on whole units stay sharp. Pixels outside the
+// bounds have no sample inside and pixels whose samples all lie in a solid
+// box have all of them inside, so only the pixels along the edges are
+// sampled: the result is the same as sampling every pixel.
+template<class Inside>
+void Cover(plat::Surface& s, double scale, std::uint32_t color, const Shape<Inside>& shape) {
     constexpr int kSamples = 4;
-    for (int y = 0; y < s.Height(); ++y) {
+    const auto sample = [&](int pixel, int i) { return (pixel + (i + 0.5) / kSamples) / scale; };
+    const auto within = [](double from, double to, double left, double right) {
+        return from >= left && to < right;
+    };
+    // One pixel to spare on each side, whatever the rounding.
+    const int x0 = std::max(0, int(std::floor(shape.bounds.left * scale)) - 1);
+    const int y0 = std::max(0, int(std::floor(shape.bounds.top * scale)) - 1);
+    const int x1 = std::min(s.Width(), int(std::ceil(shape.bounds.right * scale)) + 1);
+    const int y1 = std::min(s.Height(), int(std::ceil(shape.bounds.bottom * scale)) + 1);
+    for (int y = y0; y < y1; ++y) {
         std::uint32_t* row = s.Row(y);
-        for (int x = 0; x < s.Width(); ++x) {
+        const double top = sample(y, 0), bottom = sample(y, kSamples - 1);
+        for (int x = x0; x < x1; ++x) {
+            const double left = sample(x, 0), right = sample(x, kSamples - 1);
             int hits = 0;
-            for (int j = 0; j < kSamples; ++j)
-                for (int i = 0; i < kSamples; ++i)
-                    hits +=
-                        inside(Point{(x + (i + 0.5) / kSamples) / scale, (y + (j + 0.5) / kSamples) / scale});
+            for (const Box& b : shape.solid) {
+                if (within(left, right, b.left, b.right) && within(top, bottom, b.top, b.bottom))
+                    hits = kSamples * kSamples;
+            }
+            if (!hits) {
+                for (int j = 0; j < kSamples; ++j)
+                    for (int i = 0; i < kSamples; ++i)
+                        hits += shape.inside(Point{sample(x, i), sample(y, j)});
+            }
             if (hits)
                 row[x] = Blend(row[x], color, double(hits) / (kSamples * kSamples));
         }
     }
+}
+
+template<class Inside>
+Shape<Inside> MakeShape(Inside inside, Box bounds) {
+    return Shape<Inside>{inside, bounds};
+}
+
+// A rounded square's two bands that its corners do not cut.
+void SolidBands(Box* solid, double left, double top, double size, double radius) {
+    solid[0] = Box{left, top + radius, left + size, top + size - radius};
+    solid[1] = Box{left + radius, top, left + size - radius, top + size};
 }
 
 // The logo's shapes, in 96-dpi pixels: a deep blue rounded square, a
@@ -95,20 +141,47 @@ constexpr Point kQuill[] = {{16.5, 18.5}, {19, 16}, {27.5, 25.5}, {25.5, 27.5}};
 constexpr Point kInkCentre{26.8, 26.8};
 constexpr double kInkRadius = 1.7;
 
+Box AroundDisc(Point c, double r) {
+    return Box{c.x - r, c.y - r, c.x + r, c.y + r};
+}
+
+Box AroundPoints(const Point* v, int n) {
+    Box b{v[0].x, v[0].y, v[0].x, v[0].y};
+    for (int i = 1; i < n; ++i)
+        b = Box{std::min(b.left, v[i].x), std::min(b.top, v[i].y), std::max(b.right, v[i].x),
+                std::max(b.bottom, v[i].y)};
+    return b;
+}
+
 std::optional<plat::Surface> DrawLogoSquare(int side, std::uint32_t background) {
     plat::Surface s;
     if (side < 1 || !s.Create(side, side, background))
         return std::nullopt;
     const double scale = double(side) / kLogoSize;
-    Cover(s, scale, kDeepBlue, [](Point p) { return InRoundedSquare(p, kLogoSize, kOuterRadius); });
-    Cover(s, scale, kBlue, [](Point p) {
-        return InRoundedSquare(Point{p.x - kInnerInset, p.y - kInnerInset}, kLogoSize - 2 * kInnerInset,
-                               kInnerRadius) &&
-               p.y < kInnerBottom;
-    });
-    Cover(s, scale, kWhite, [](Point p) { return InRing(p, kRingCentre, kRingInner, kRingOuter); });
-    Cover(s, scale, kWhite, [](Point p) { return InConvex(p, kQuill, 4); });
-    Cover(s, scale, kInk, [](Point p) { return InDisc(p, kInkCentre, kInkRadius); });
+
+    auto outer = MakeShape([](Point p) { return InRoundedSquare(p, kLogoSize, kOuterRadius); },
+                           Box{0, 0, kLogoSize, kLogoSize});
+    SolidBands(outer.solid, 0, 0, kLogoSize, kOuterRadius);
+    Cover(s, scale, kDeepBlue, outer);
+
+    constexpr double kInnerSize = kLogoSize - 2 * kInnerInset;
+    auto inner = MakeShape(
+        [](Point p) {
+            return InRoundedSquare(Point{p.x - kInnerInset, p.y - kInnerInset}, kInnerSize, kInnerRadius) &&
+                   p.y < kInnerBottom;
+        },
+        Box{kInnerInset, kInnerInset, kInnerInset + kInnerSize, kInnerBottom});
+    SolidBands(inner.solid, kInnerInset, kInnerInset, kInnerSize, kInnerRadius);
+    for (Box& b : inner.solid)
+        b.bottom = std::min(b.bottom, kInnerBottom);
+    Cover(s, scale, kBlue, inner);
+
+    Cover(s, scale, kWhite,
+          MakeShape([](Point p) { return InRing(p, kRingCentre, kRingInner, kRingOuter); },
+                    AroundDisc(kRingCentre, kRingOuter)));
+    Cover(s, scale, kWhite, MakeShape([](Point p) { return InConvex(p, kQuill, 4); }, AroundPoints(kQuill, 4)));
+    Cover(s, scale, kInk,
+          MakeShape([](Point p) { return InDisc(p, kInkCentre, kInkRadius); }, AroundDisc(kInkCentre, kInkRadius)));
     return s;
 }
 

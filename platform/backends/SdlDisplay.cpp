@@ -8,14 +8,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <langinfo.h>
+#include <locale.h>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace plat::backends {
@@ -563,11 +570,197 @@ private:
     float wheelRest = 0;
 };
 
+// SDL's video start is most of a start-up (its libraries' connection to the
+// desktop, the input method's tables), and the program's first screens need
+// none of it: they are drawn into the kept frame. So it runs on a thread of
+// its own while they are made, and the window comes when the program first
+// waits for input, showing the frame as it then stands.
+class VideoStart {
+public:
+    ~VideoStart() { Finish(); }
+
+    void Begin(const SdlCalls& sdl) {
+        // SDL sets the process's locale for a moment while it opens the
+        // input method; the program's thread keeps its own copy meanwhile.
+        ownLocale = ::duplocale(LC_GLOBAL_LOCALE);
+        if (ownLocale)
+            ::uselocale(ownLocale);
+        thread = std::thread([this, &sdl] {
+            started = sdl.InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (started && !ShowsWindows(sdl, sdl.GetCurrentVideoDriver()))
+                started = false;
+        });
+    }
+    bool Running() const { return thread.joinable(); }
+    // Whether the video subsystem started and shows windows.
+    bool Finish() {
+        if (thread.joinable()) {
+            thread.join();
+            if (ownLocale) {
+                ::uselocale(LC_GLOBAL_LOCALE);
+                ::freelocale(ownLocale);
+                ownLocale = locale_t();
+            }
+        }
+        return started;
+    }
+
+private:
+    std::thread thread;
+    bool started = false;
+    locale_t ownLocale = locale_t();
+};
+
+VideoStart& TheVideoStart() {
+    static VideoStart start;
+    return start;
+}
+
+// Whether a local socket of that name takes a connection (abstract when the
+// name starts with '@').
+bool Accepts(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.empty() || name.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.data(), name.size());
+    socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + name.size());
+    if (name[0] == '@')
+        address.sun_path[0] = 0;
+    else
+        length += 1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Whether a desktop the environment names listens on this machine: an X
+// server's local socket, a Wayland compositor's. Other forms (an X server
+// over the network) are left for SDL's own start to find.
+bool LocalDesktopListens() {
+    if (const char* display = std::getenv("DISPLAY")) {
+        const std::string_view d(display);
+        const std::size_t colon = d.rfind(':');
+        const std::string_view host = colon == std::string_view::npos ? d : d.substr(0, colon);
+        std::string number;
+        for (std::size_t i = colon + 1; colon != std::string_view::npos && i < d.size() && d[i] >= '0' && d[i] <= '9';
+             ++i)
+            number += d[i];
+        if ((host.empty() || host == "unix") && !number.empty() &&
+            (Accepts("@/tmp/.X11-unix/X" + number) || Accepts("/tmp/.X11-unix/X" + number)))
+            return true;
+    }
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+        if (wayland[0] == '/')
+            return Accepts(wayland);
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        return runtime && *runtime && Accepts(std::string(runtime) + "/" + wayland);
+    }
+    return false;
+}
+
+// Shows the frame in a window once SDL's video has started: until the
+// program first waits for input (or needs the desktop), frames stay in the
+// window system's keeping and the title, icon and cursor are kept here.
+class LateSdlDisplay final : public Display {
+public:
+    explicit LateSdlDisplay(const SdlCalls& calls) : sdl(calls) {}
+
+    const char* Name() const override { return "sdl"; }
+    bool AnimatesFrames() const override { return true; }
+
+    void Present(const FrameView& frame, std::span<const RECT> changed) override {
+        if (shown)
+            shown->Present(frame, changed);
+    }
+    bool Wait(int timeoutMs) override { return Shown().Wait(timeoutMs); }
+    void Wake() override {
+        std::lock_guard guard(wakeLock);
+        if (woken)
+            woken->Wake();
+        else
+            wakePending = true;
+    }
+    void SetCursorShape(CursorShape shape) override {
+        cursor = shape;
+        if (shown)
+            shown->SetCursorShape(shape);
+    }
+    void SetBackground(bool background) override { Shown().SetBackground(background); }
+    bool SetClipboardText(std::u16string_view text) override { return Shown().SetClipboardText(text); }
+    std::u16string GetClipboardText() override { return Shown().GetClipboardText(); }
+    void SetTitle(std::u16string_view text) override {
+        title = text;
+        if (shown)
+            shown->SetTitle(text);
+    }
+    void SetIcon(const std::uint32_t* argb, int width, int height) override {
+        icon.assign(argb, argb + std::size_t(width) * std::size_t(height));
+        iconWidth = width;
+        iconHeight = height;
+        if (shown)
+            shown->SetIcon(argb, width, height);
+    }
+
+private:
+    Display& Shown() {
+        if (shown)
+            return *shown;
+        std::unique_ptr<SdlDisplay> made;
+        if (TheVideoStart().Finish()) {
+            made = std::make_unique<SdlDisplay>(sdl);
+            if (!made->Open())
+                made.reset();
+        }
+        if (!made) {
+            // The desktop listened but SDL could not use it; nothing of the
+            // program can be shown.
+            std::fputs("quillora: cannot open a display\n", stderr);
+            std::_Exit(1);
+        }
+        made->SetTitle(title);
+        if (!icon.empty())
+            made->SetIcon(icon.data(), iconWidth, iconHeight);
+        made->SetCursorShape(cursor);
+        const FrameView frame = GetFrame();
+        const RECT whole{0, 0, frame.width, frame.height};
+        made->Present(frame, std::span(&whole, 1));
+        shown = std::move(made);
+        std::lock_guard guard(wakeLock);
+        woken = shown.get();
+        if (wakePending)
+            woken->Wake();
+        return *shown;
+    }
+
+    const SdlCalls& sdl;
+    std::unique_ptr<SdlDisplay> shown;
+    std::u16string title;
+    std::vector<std::uint32_t> icon;
+    int iconWidth = 0;
+    int iconHeight = 0;
+    CursorShape cursor = CursorShape::Arrow;
+    std::mutex wakeLock;
+    Display* woken = nullptr; // under wakeLock
+    bool wakePending = false; // under wakeLock
+};
+
 } // namespace
 
 bool DesktopDisplayAvailable() {
     const SdlCalls* sdl = Sdl();
-    if (!sdl || !PrepareSdl(*sdl) || sdl->InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!sdl || !PrepareSdl(*sdl))
+        return false;
+    // A driver the user named may show nothing, and a desktop that is not
+    // a local socket is asked the long way: both before the answer.
+    if (!Named("SDL_VIDEODRIVER") && LocalDesktopListens()) {
+        TheVideoStart().Begin(*sdl);
+        return true;
+    }
+    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     if (ShowsWindows(*sdl, sdl->GetCurrentVideoDriver()))
         return true; // stays initialised for the display made next
@@ -579,6 +772,8 @@ std::unique_ptr<Display> CreateSdlDisplay() {
     const SdlCalls* sdl = Sdl();
     if (!sdl)
         return nullptr;
+    if (TheVideoStart().Running())
+        return std::make_unique<LateSdlDisplay>(*sdl);
     auto display = std::make_unique<SdlDisplay>(*sdl);
     if (!display->Open())
         return nullptr;
