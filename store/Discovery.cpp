@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -220,6 +221,7 @@ public:
             watch.Reset();
             recorded.reset();
             recorded = Record(plan, out);
+            spellingsListed.clear();
             return;
         }
         for (const Root& root : recorded->roots)
@@ -334,12 +336,23 @@ private:
                     next.push_back(at + name + "/");
                     continue;
                 }
-                for (const std::string& spelling : Spellings(at, wanted))
+                for (const std::string& spelling : SpellingsOnce(at, wanted))
                     next.push_back(at + spelling + "/");
             }
             level = std::move(next);
         }
         return true;
+    }
+
+    // Spellings, listed once a recording: the ways of the plan's folders
+    // share their first folders, some of them large (/tmp, a home), and
+    // each was watched before it was first listed.
+    const std::vector<std::string>& SpellingsOnce(const std::string& folder, const std::u16string& wanted) {
+        auto key = std::pair(folder, wanted);
+        auto found = spellingsListed.find(key);
+        if (found == spellingsListed.end())
+            found = spellingsListed.emplace(std::move(key), Spellings(folder, wanted)).first;
+        return found->second;
     }
 
     // The folders in `folder` whose names equal `wanted` without regard to case.
@@ -458,6 +471,7 @@ private:
     }
 
     plat::FolderWatch watch;
+    std::map<std::pair<std::string, std::u16string>, std::vector<std::string>> spellingsListed;
     std::unique_ptr<Recorded> recorded;
 };
 
