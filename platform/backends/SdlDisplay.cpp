@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -575,6 +576,22 @@ private:
 // none of it: they are drawn into the kept frame. So it runs on a thread of
 // its own while they are made, and the window comes when the program first
 // waits for input, showing the frame as it then stands.
+// Starts SDL's video. A desktop that closes the connection while it starts
+// would kill the program by SIGPIPE in the middle of a write; the write
+// fails instead, and so does the start.
+bool StartVideo(const SdlCalls& sdl) {
+    sigset_t pipe, previous;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    const bool started = sdl.InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return started;
+}
+
 class VideoStart {
 public:
     ~VideoStart() { Finish(); }
@@ -586,7 +603,7 @@ public:
         if (ownLocale)
             ::uselocale(ownLocale);
         thread = std::thread([this, &sdl] {
-            started = sdl.InitSubSystem(SDL_INIT_VIDEO) == 0;
+            started = StartVideo(sdl);
             if (started && !ShowsWindows(sdl, sdl.GetCurrentVideoDriver()))
                 started = false;
         });
@@ -760,7 +777,7 @@ bool DesktopDisplayAvailable() {
         TheVideoStart().Begin(*sdl);
         return true;
     }
-    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!StartVideo(*sdl))
         return false;
     if (ShowsWindows(*sdl, sdl->GetCurrentVideoDriver()))
         return true; // stays initialised for the display made next

@@ -5,7 +5,14 @@
 
 #include "resources/ProjectVersion.h"
 
+#include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using testing_support::ProgramRun;
 using viewertest::ViewerHome;
@@ -59,6 +66,59 @@ TEST(ViewerProgram, RefusesDriversThatShowNothingAndHoldsNoLock) {
     }
     EXPECT_FALSE(std::filesystem::exists(home.dir.path() / "run/quillora-HLQuillora.sock"));
     // Nothing was left holding the lock: the next copy starts.
+    const ProgramRun headless = home.Viewer({"--headless"});
+    EXPECT_EQ(headless.exitCode, 0) << headless.err;
+}
+
+// An X server's local socket that takes connections and closes them at once:
+// a desktop that listens but will not have the window.
+class RefusingDesktop {
+public:
+    RefusingDesktop() {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        for (number = 4300 + int(::getpid() % 500); number < 6000; ++number) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, name.data(), name.size()); // abstract
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+                break;
+        }
+        ::listen(fd, 8);
+        server = std::thread([this] {
+            while (!stopping) {
+                const int client = ::accept(fd, nullptr, nullptr);
+                if (client >= 0)
+                    ::close(client);
+            }
+        });
+    }
+    ~RefusingDesktop() {
+        stopping = true;
+        ::shutdown(fd, SHUT_RDWR);
+        server.join();
+        ::close(fd);
+    }
+    std::string Display() const { return ":" + std::to_string(number); }
+
+private:
+    int fd = -1;
+    int number = 0;
+    std::atomic<bool> stopping{false};
+    std::thread server;
+};
+
+TEST(ViewerProgram, ADesktopThatListensButRefusesTheWindowEndsWithStatusOneAndFreesTheLock) {
+    ViewerHome home;
+    RefusingDesktop desktop;
+    testing_support::ProgramOptions options = home.options;
+    options.env["DISPLAY"] = desktop.Display();
+    options.env["WAYLAND_DISPLAY"] = std::nullopt;
+    const ProgramRun run = home.Viewer({}, &options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("quillora: cannot open a display"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
     const ProgramRun headless = home.Viewer({"--headless"});
     EXPECT_EQ(headless.exitCode, 0) << headless.err;
 }
