@@ -21,7 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.harborlane.example/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Links are handed to xdg-open; any scalable face will do for text.
-# SDL is loaded at run time (platform/backends/SdlDisplay.cpp), so shlibdeps cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, libsdl2-2.0-0")
+# SDL and GIO are loaded at run time (platform/backends/SdlDisplay.cpp,
+# platform/desktop/Trash.cpp), so shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, libsdl2-2.0-0, libglib2.0-0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2")
 include(CPack)

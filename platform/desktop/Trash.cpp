@@ -5,16 +5,54 @@
 #include "platform/kernel/Unicode.h"
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <gio/gio.h>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 
 namespace plat {
 
 namespace {
 
-DWORD ErrnoOf(const GError* error) {
-    if (!error || error->domain != G_IO_ERROR)
+// GIO is loaded when a file first goes to the trash: it and the libraries
+// it brings are most of what a start of the programs would otherwise map.
+struct GioCalls {
+    decltype(&::g_vfs_get_local) vfsGetLocal = nullptr;
+    decltype(&::g_vfs_get_file_for_path) vfsGetFileForPath = nullptr;
+    decltype(&::g_file_trash) fileTrash = nullptr;
+    decltype(&::g_object_unref) objectUnref = nullptr;
+    decltype(&::g_error_matches) errorMatches = nullptr;
+    decltype(&::g_error_free) errorFree = nullptr;
+    decltype(&::g_io_error_quark) ioErrorQuark = nullptr;
+    decltype(&::g_get_user_data_dir) userDataDir = nullptr;
+};
+
+// Null when the library or one of its calls is missing; kept for the life
+// of the process, as GIO keeps types and threads of its own.
+const GioCalls* Gio() {
+    static const GioCalls* const loaded = []() -> const GioCalls* {
+        void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static GioCalls calls;
+        const auto load = [library](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            return call != nullptr;
+        };
+        const bool complete = load(calls.vfsGetLocal, "g_vfs_get_local") &&
+                              load(calls.vfsGetFileForPath, "g_vfs_get_file_for_path") &&
+                              load(calls.fileTrash, "g_file_trash") && load(calls.objectUnref, "g_object_unref") &&
+                              load(calls.errorMatches, "g_error_matches") && load(calls.errorFree, "g_error_free") &&
+                              load(calls.ioErrorQuark, "g_io_error_quark") &&
+                              load(calls.userDataDir, "g_get_user_data_dir");
+        return complete ? &calls : nullptr;
+    }();
+    return loaded;
+}
+
+DWORD ErrnoOf(const GioCalls& gio, const GError* error) {
+    if (!error || error->domain != gio.ioErrorQuark())
         return DWORD(EIO);
     switch (error->code) {
     case G_IO_ERROR_NOT_FOUND:
@@ -59,16 +97,21 @@ BOOL MoveFileToTrashW(std::u16string_view path) {
         SetLastErrorFromErrno();
         return FALSE;
     }
+    const GioCalls* gio = Gio();
+    if (!gio) {
+        SetLastError(DWORD(ENOPKG));
+        return FALSE;
+    }
     // The local file system's own implementation: no desktop daemon is asked.
-    GFile* file = g_vfs_get_file_for_path(g_vfs_get_local(), target.c_str());
+    GFile* file = gio->vfsGetFileForPath(gio->vfsGetLocal(), target.c_str());
     GError* error = nullptr;
-    const gboolean trashed = g_file_trash(file, nullptr, &error);
-    g_object_unref(file);
+    const gboolean trashed = gio->fileTrash(file, nullptr, &error);
+    gio->objectUnref(file);
     if (trashed)
         return TRUE;
-    const bool noTrash = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
-    const DWORD code = ErrnoOf(error);
-    g_error_free(error);
+    const bool noTrash = gio->errorMatches(error, gio->ioErrorQuark(), G_IO_ERROR_NOT_SUPPORTED);
+    const DWORD code = ErrnoOf(*gio, error);
+    gio->errorFree(error);
     if (!noTrash) {
         SetLastError(code);
         return FALSE;
@@ -81,7 +124,8 @@ BOOL MoveFileToTrashW(std::u16string_view path) {
 }
 
 std::filesystem::path HomeTrashFolder() {
-    return std::filesystem::path(g_get_user_data_dir()) / "Trash";
+    const GioCalls* gio = Gio();
+    return gio ? std::filesystem::path(gio->userDataDir()) / "Trash" : std::filesystem::path();
 }
 
 } // namespace plat

@@ -18,12 +18,12 @@ namespace plat {
 // TRUE when the file is in the trash (or removed, where there is none).
 // FALSE with the last error an errno value: 2 for a missing file, 13 (or 1
 // for an immutable one) for a folder the user may not change, 21 for a
-// directory...
+// directory, 65 (ENOPKG) when GIO cannot be loaded...
 BOOL MoveFileToTrashW(std::u16string_view path);
 
 // The home trash as GIO finds it ($XDG_DATA_HOME/Trash). GIO reads the
 // environment once per process: later changes of HOME or XDG_DATA_HOME do
-// not move it.
+// not move it. Empty when GIO cannot be loaded.
 std::filesystem::path HomeTrashFolder();
 
 } // namespace plat
