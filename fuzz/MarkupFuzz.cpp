@@ -62,8 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const plat::SIZE size2 = root->GetSize();
     root->HitTest(2, 0, {size2.cx / 2, size2.cy / 2});
     plat::RECT rect;
-    for (const auto& link : model.Links())
-        if (Glyph::Glyph* first = link->GetGlyph(0))
+    // Each rectangle is a walk from the root; the first links show every way
+    // the walk can go, and an input of thousands would spend its run here.
+    constexpr std::size_t kLinksMeasured = 64;
+    for (std::size_t i = 0; i < model.Links().size() && i < kLinksMeasured; ++i)
+        if (Glyph::Glyph* first = model.Links()[i]->GetGlyph(0))
             root->GetGlyphRect(first, 2, 0, rect);
     static plat::Surface surface;
     if (surface.Empty())
