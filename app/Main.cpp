@@ -8,6 +8,7 @@
 #include "platform/backends/SdlDisplay.h"
 #include "platform/gfx/Screen.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/ui/MessageBoxWindow.h"
 #include "resources/ProjectVersion.h"
 
 #include <CLI/CLI.hpp>
@@ -71,6 +72,11 @@ int main(int argc, char** argv) {
             // Without a script nothing more comes once the start-up is done.
             if (auto* headless = plat::backends::Headless())
                 headless->SetStarveLimit(250);
+            // In a window a box waits for its answer; headless, nobody is
+            // there to give one, so it is written to standard error and
+            // takes its default button.
+            if (window)
+                plat::UseModalMessageBoxes();
             return true;
         }
         std::cerr << kNoDisplay << "\n";

@@ -93,6 +93,9 @@ inline constexpr UINT DT_EXPANDTABS = 0x0040;
 inline constexpr UINT DT_NOCLIP = 0x0100;
 inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr UINT DT_NOPREFIX = 0x0800;
+// With DT_WORDBREAK: a word wider than the line is broken where it meets
+// the edge, as a multi-line edit control breaks it (without it, it overflows).
+inline constexpr UINT DT_EDITCONTROL = 0x2000;
 inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
 // Font weights, qualities, character sets, pitch and family.

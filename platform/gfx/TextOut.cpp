@@ -482,7 +482,22 @@ int DrawTextW(Hdc dc, const char16_t* text, int count, RECT* rect, UINT format) 
         int start = paragraph;
         const std::size_t linesBefore = lines.size();
         while (wrap && start < contentEnd && width(start, contentEnd) > maxWidth) {
-            // The longest run of whole words that fits; a single long word overflows.
+            if (format & DT_EDITCONTROL) {
+                int wordEnd = start + 1;
+                while (wordEnd < contentEnd && shown[std::size_t(wordEnd)] != u' ')
+                    ++wordEnd;
+                if (width(start, wordEnd) > maxWidth) {
+                    // As many of the word's characters as fit, one at least.
+                    int cut = start + 1;
+                    while (cut + 1 < wordEnd && width(start, cut + 1) <= maxWidth)
+                        ++cut;
+                    lines.push_back(Line{start, cut});
+                    start = cut;
+                    continue;
+                }
+            }
+            // The longest run of whole words that fits; a single long word
+            // overflows unless DT_EDITCONTROL breaks it above.
             int breakAt = -1;
             for (int i = start + 1; i < contentEnd; ++i) {
                 if (shown[std::size_t(i)] == u' ' && shown[std::size_t(i - 1)] != u' ') {

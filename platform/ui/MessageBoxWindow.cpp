@@ -97,7 +97,7 @@ void Paint(Hwnd hwnd) {
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkMode(dc, TRANSPARENT);
     RECT text = box->textRect;
-    DrawTextW(dc, box->text.c_str(), int(box->text.size()), &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextW(dc, box->text.c_str(), int(box->text.size()), &text, DT_LEFT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     for (std::size_t i = 0; i < box->buttons.size(); ++i) {
         RECT r = box->buttonRects[i];
         const bool hot = int(i) == box->hot;
@@ -203,7 +203,7 @@ int ShowModalMessageBox(const MessageBoxRequest& request) {
     const Hdc dc = GetDC(Hwnd());
     const Hgdiobj old = SelectObject(dc, ui::SystemFont());
     DrawTextW(dc, state.text.c_str(), int(state.text.size()), &measure,
-              DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+              DT_LEFT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_CALCRECT);
     TEXTMETRICW tm;
     GetTextMetricsW(dc, &tm);
     SelectObject(dc, old);

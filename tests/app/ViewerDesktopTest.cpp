@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace plat;
@@ -90,6 +91,29 @@ TEST(ViewerDesktop, ASecondLaunchHandsItsFileToTheRunningCopy) {
     EXPECT_TRUE(first.Running()) << "the first copy goes on";
     first.Stop();
     EXPECT_EQ(first.ExitCode(), 0) << "SDL turns the signal into a quit";
+}
+
+// A box at start-up (a FIFO in the place of a database): headless it is
+// written to standard error with its default answer; in a window it waits
+// there for the user, and nothing is written.
+TEST(ViewerDesktop, BoxesWaitInTheWindowForTheirAnswer) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display)
+        GTEST_SKIP() << "no desktop display";
+    ViewerHome home;
+    std::filesystem::create_directories(home.dir.path() / "docs");
+    ASSERT_EQ(::mkfifo((home.dir.path() / "docs/HL_Pipe.PDB").c_str(), 0600), 0);
+    const testing_support::ProgramRun headless = home.Viewer({"--headless"});
+    EXPECT_EQ(headless.exitCode, 0);
+    ASSERT_NE(headless.err.find("HL_Pipe.PDB"), std::string::npos) << headless.err;
+
+    testing_support::ProgramOptions options = home.options;
+    options.env["DISPLAY"] = display;
+    options.limit = std::chrono::milliseconds(3000);
+    const testing_support::ProgramRun windowed = home.Viewer({}, &options);
+    if (!windowed.timedOut)
+        GTEST_SKIP() << "the viewer did not open a window here (exit " << windowed.exitCode << ")";
+    EXPECT_EQ(windowed.err.find("HL_Pipe.PDB"), std::string::npos) << windowed.err;
 }
 
 TEST(ViewerDesktop, TheWindowKeepsItsLastSizeUnlessAScreenIsGiven) {

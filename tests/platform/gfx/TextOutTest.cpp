@@ -293,6 +293,9 @@ TEST_F(TextTest, DrawTextAlignsWrapsAndHandlesPrefixes) {
          line,
          {200 - wide, (80 - line) / 2, 200, (80 + line) / 2 + 1}},
         {u"Museum Museum", DT_WORDBREAK, {0, 0, wide + 5, 80}, 2 * line, {0, 0, wide + 1, 2 * line}},
+        // A word wider than the line overflows it, unless broken as an edit control breaks it.
+        {u"MuseumMuseum", DT_WORDBREAK | DT_NOCLIP, {0, 0, wide + 5, 80}, line, {0, 0, 2 * wide + 1, line}},
+        {u"MuseumMuseum", DT_WORDBREAK | DT_EDITCONTROL, {0, 0, wide + 5, 80}, 2 * line, {0, 0, wide + 5, 2 * line}},
         {u"one\ntwo\r\nthree", 0, {0, 0, 200, 80}, 3 * line, {0, 0, 200, 3 * line}},
         {u"one\ntwo", DT_SINGLELINE, {0, 0, 200, 80}, line, {0, 0, 200, line}},
     };
