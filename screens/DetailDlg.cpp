@@ -168,13 +168,9 @@ BOOL CDetailDlg::ProcessWindowMessage(Hwnd hwnd, UINT message, WPARAM wParam, LP
         case res::ID_HOME:
             GetApp().DetailHome();
             return Handled(result);
-        case res::ID_INDEX:
-            GetApp().ShowIndex();
-            return Handled(result);
-        case res::ID_SEARCH:
-            GetApp().ShowSearch();
-            return Handled(result);
         default:
+            if (ShowIndexOrSearch(LOWORD(wParam)))
+                return Handled(result);
             break;
         }
         break;

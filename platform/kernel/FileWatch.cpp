@@ -1,5 +1,7 @@
 #include "platform/kernel/FileWatch.h"
 
+#include "platform/kernel/InotifyRecords.h"
+
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -93,13 +95,8 @@ private:
             if (got <= 0)
                 continue;
             std::vector<std::pair<int, std::uint32_t>> events;
-            for (std::size_t at = 0; at + sizeof(inotify_event) <= std::size_t(got);) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += sizeof(inotify_event) + e->len;
-                if (at > std::size_t(got))
-                    break;
-                events.emplace_back(e->wd, e->mask);
-            }
+            ForEachInotifyRecord(buffer, std::size_t(got),
+                                 [&](const inotify_event& e) { events.emplace_back(e.wd, e.mask); });
             Dispatch(events);
         }
     }

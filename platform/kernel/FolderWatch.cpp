@@ -1,5 +1,7 @@
 #include "platform/kernel/FolderWatch.h"
 
+#include "platform/kernel/InotifyRecords.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -133,33 +135,26 @@ void FolderWatch::DrainLocked() {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got <= 0)
             break;
-        // Every record is checked against what was read before it is used.
-        std::size_t at = 0;
-        while (at + sizeof(inotify_event) <= std::size_t(got)) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            const std::size_t size = sizeof(inotify_event) + e->len;
-            if (at + size > std::size_t(got))
-                break;
-            at += size;
-            if (e->mask & IN_Q_OVERFLOW) {
+        ForEachInotifyRecord(buffer, std::size_t(got), [this](const inotify_event& e) {
+            if (e.mask & IN_Q_OVERFLOW) {
                 changed = true;
-                continue;
+                return;
             }
-            const std::string_view name(e->name, e->len ? ::strnlen(e->name, e->len) : 0);
-            const std::uint32_t what = FromInotify(e->mask, !name.empty());
+            const std::string_view name(e.name, e.len ? ::strnlen(e.name, e.len) : 0);
+            const std::uint32_t what = FromInotify(e.mask, !name.empty());
             if (what & SelfGone) {
                 changed = true;
-                continue;
+                return;
             }
-            auto found = tests.find(e->wd);
+            auto found = tests.find(e.wd);
             if (found == tests.end())
-                continue;
+                return;
             for (const Test& test : found->second)
                 if (test(what, name)) {
                     changed = true;
-                    break;
+                    return;
                 }
-        }
+        });
     }
     if (mounts >= 0 && !changed) {
         pollfd p{mounts, POLLPRI, 0};

@@ -1,6 +1,7 @@
 #include "platform/ui/chrome/ChangeNotify.h"
 
 #include "platform/kernel/File.h"
+#include "platform/kernel/InotifyRecords.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/Unicode.h"
@@ -178,30 +179,23 @@ private:
             const ssize_t got = ::read(in, buffer, sizeof buffer);
             if (got <= 0)
                 continue;
-            // Every record is checked against what was read before it is used.
-            std::size_t at = 0;
-            while (at + sizeof(inotify_event) <= std::size_t(got)) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                const std::size_t size = sizeof(inotify_event) + e->len;
-                if (at + size > std::size_t(got))
-                    break;
-                at += size;
-                auto folder = watched.find(e->wd);
+            ForEachInotifyRecord(buffer, std::size_t(got), [&](const inotify_event& e) {
+                auto folder = watched.find(e.wd);
                 if (folder == watched.end())
-                    continue;
-                if (e->mask & (IN_DELETE_SELF | IN_IGNORED)) {
+                    return;
+                if (e.mask & (IN_DELETE_SELF | IN_IGNORED)) {
                     watched.erase(folder);
-                    continue;
+                    return;
                 }
-                if (!(e->mask & IN_ISDIR) || e->len == 0)
-                    continue;
-                const std::string name(e->name, strnlen(e->name, e->len));
+                if (!(e.mask & IN_ISDIR) || e.len == 0)
+                    return;
+                const std::string name(e.name, strnlen(e.name, e.len));
                 const std::u16string item = Utf8ToUtf16Lenient((folder->second / name).string());
-                if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                if (e.mask & (IN_CREATE | IN_MOVED_TO))
                     Post(SHCNE_DRIVEADD, item);
-                else if (e->mask & (IN_DELETE | IN_MOVED_FROM))
+                else if (e.mask & (IN_DELETE | IN_MOVED_FROM))
                     Post(SHCNE_DRIVEREMOVED, item);
-            }
+            });
         }
         ::close(in);
     }
