@@ -658,17 +658,17 @@ bool Accepts(const std::string& name) {
 // server's local socket, a Wayland compositor's. Other forms (an X server
 // over the network) are left for SDL's own start to find.
 bool LocalDesktopListens() {
+    // DISPLAY is [host]:number[.screen]; only a local host has the socket.
     if (const char* display = std::getenv("DISPLAY")) {
         const std::string_view d(display);
         const std::size_t colon = d.rfind(':');
-        const std::string_view host = colon == std::string_view::npos ? d : d.substr(0, colon);
-        std::string number;
-        for (std::size_t i = colon + 1; colon != std::string_view::npos && i < d.size() && d[i] >= '0' && d[i] <= '9';
-             ++i)
-            number += d[i];
-        if ((host.empty() || host == "unix") && !number.empty() &&
-            (Accepts("@/tmp/.X11-unix/X" + number) || Accepts("/tmp/.X11-unix/X" + number)))
-            return true;
+        if (colon != std::string_view::npos && (colon == 0 || d.substr(0, colon) == "unix")) {
+            const std::string_view after = d.substr(colon + 1);
+            const std::string number(after.substr(0, after.find_first_not_of("0123456789")));
+            if (!number.empty() &&
+                (Accepts("@/tmp/.X11-unix/X" + number) || Accepts("/tmp/.X11-unix/X" + number)))
+                return true;
+        }
     }
     if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
         if (wayland[0] == '/')
